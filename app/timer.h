@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+// Measures real time for the demo on the monotonic clock. The stored times are
+// single precision, as the frame loop accumulates them.
+struct FrameTimer {
+  int64_t start_count = 0;
+  float fps = 0;
+  float last_time = 0;  // seconds since start at the last tick
+  float now_time = 0;   // latest reading taken while ticking
+  float delta = 0;      // seconds between the last two ticks
+  double seconds_per_count = 0;
+};
+
+extern FrameTimer frame_timer;
+
+void timer_start(FrameTimer& timer);
+// Seconds since timer_start at full precision.
+double timer_elapsed(const FrameTimer& timer);
+// Advances one frame; spins until the clock has moved past last_time.
+void timer_tick(FrameTimer& timer);
+
+// The clock the timer reads: a count and its counts per second. Tests swap in
+// a clock of their own; null restores the monotonic clock.
+struct TimerClock {
+  int64_t (*count)();
+  int64_t (*frequency)();
+};
+void timer_set_clock(const TimerClock* clock);

@@ -1,0 +1,124 @@
+#include "canvas/canvas.h"
+
+#include "platform/message_box.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+Canvas window_canvas;
+Canvas screen_canvas;
+int32_t* depth_buffer = nullptr;
+int32_t* row_offsets = nullptr;
+uint32_t pixel_white = 0;
+uint32_t pixel_black = 0;
+
+namespace {
+
+// Blocks behind the screen globals; the globals are views into them.
+std::unique_ptr<uint32_t[]> framebuffer_block;
+std::unique_ptr<int32_t[]> depth_block;
+std::unique_ptr<int32_t[]> row_offsets_block;
+
+}  // namespace
+
+Canvas canvas_create(int32_t width, int32_t height) {
+  if (width < 0 || height < 0) {
+    return {};
+  }
+  const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (count == 0) {
+    return {width, height, nullptr, 0};
+  }
+  if (count > SIZE_MAX / sizeof(uint32_t)) {
+    return {};
+  }
+  auto* pixels = static_cast<uint32_t*>(std::malloc(count * sizeof(uint32_t)));
+  if (pixels == nullptr) {
+    return {};
+  }
+  return {width, height, pixels, 0};
+}
+
+void canvas_release(Canvas& canvas) {
+  std::free(canvas.pixels);
+  canvas = Canvas{};
+}
+
+void canvas_fill(Canvas& canvas, uint32_t pixel) {
+  if (canvas.pixels == nullptr || canvas.width <= 0 || canvas.height <= 0) {
+    return;
+  }
+  std::fill_n(canvas.pixels, static_cast<std::size_t>(canvas.width) * static_cast<std::size_t>(canvas.height),
+              pixel);
+}
+
+void canvas_hline(Canvas& canvas, int32_t x0, int32_t y, int32_t x1, uint32_t pixel) {
+  if (x1 <= x0) {
+    return;
+  }
+  std::fill_n(canvas.pixels + static_cast<int64_t>(y) * WIDTH + x0, x1 - x0, pixel);
+}
+
+void canvas_screen_init() { canvas_screen_init_geometry(WIDTH, HEIGHT, WINDOW_HEIGHT); }
+
+void canvas_screen_init_geometry(int32_t width, int32_t height, int32_t window_height) {
+  if (width == 0 || height == 0) {
+    platform_message_box("huff", "aaaaaaaaaaaaaaargg...  HUSK:    \nint  WIDTH = 320, HEIGHT = 240;");
+    return;
+  }
+  const auto render_pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  const auto frame_pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(window_height);
+
+  screen_canvas.width = width;
+  screen_canvas.height = height;
+  window_canvas.width = width;
+  window_canvas.height = window_height;
+
+  depth_block = std::make_unique_for_overwrite<int32_t[]>(render_pixels);
+  depth_buffer = depth_block.get();
+
+  framebuffer_block = std::make_unique<uint32_t[]>(frame_pixels);  // zeroed, bars included
+  window_canvas.pixels = framebuffer_block.get();
+  screen_canvas.pixels =
+      framebuffer_block.get() + static_cast<std::size_t>(canvas_letterbox_rows(height, window_height)) * width;
+
+  row_offsets_block = std::make_unique_for_overwrite<int32_t[]>(static_cast<std::size_t>(height));
+  row_offsets = row_offsets_block.get();
+  for (int32_t i = 0; i < height; ++i) {
+    row_offsets[i] = i * width;
+  }
+
+  pixel_white = 0xFFFFFFFFu;
+  pixel_black = 0xFF000000u;
+}
+
+void canvas_screen_free() {
+  framebuffer_block.reset();
+  depth_block.reset();
+  row_offsets_block.reset();
+  window_canvas.pixels = nullptr;
+  screen_canvas.pixels = nullptr;
+  depth_buffer = nullptr;
+  row_offsets = nullptr;
+}
+
+void canvas_screen_clear() {
+  std::memset(screen_canvas.pixels, 0,
+              static_cast<std::size_t>(screen_canvas.width) * static_cast<std::size_t>(screen_canvas.height) *
+                  sizeof(uint32_t));
+}
+
+Canvas* canvas_screen_get() { return &screen_canvas; }
+
+void canvas_depth_clear() {
+  std::fill_n(depth_buffer,
+              static_cast<std::size_t>(screen_canvas.width) * static_cast<std::size_t>(screen_canvas.height),
+              DEPTH_CLEAR_VALUE);
+}
+
+int32_t canvas_scale_x(float f) { return static_cast<int32_t>(static_cast<float>(screen_canvas.width) * f); }
+
+int32_t canvas_scale_y(float f) { return static_cast<int32_t>(static_cast<float>(screen_canvas.height) * f); }

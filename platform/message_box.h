@@ -1,0 +1,13 @@
+#pragma once
+
+// User-visible failures go through one replaceable hook so that tests can
+// record a box instead of blocking on a modal window.
+
+using MessageBoxHook = void (*)(const char* title, const char* text);
+
+// Writes the text to standard error, then hands it to the current hook
+// (by default a modal SDL message box with no parent window).
+void platform_message_box(const char* title, const char* text);
+
+// Installs a new hook (null restores the default) and returns the previous one.
+MessageBoxHook platform_set_message_box_hook(MessageBoxHook hook);
