@@ -30,14 +30,14 @@ constexpr bool sr_combine_is_active(int32_t mode) {
 
 namespace combine_detail {
 
-// Repeats lane `Lane` of each pixel's four 16-bit channel lanes, or reorders them.
+// Reorders (or repeats) the four 16-bit channel lanes of each pixel.
 template <int Order>
-inline __m128i shuffle_channels(__m128i wide) {
+[[gnu::always_inline]] inline __m128i shuffle_channels(__m128i wide) {
   return _mm_shufflehi_epi16(_mm_shufflelo_epi16(wide, Order), Order);
 }
 
 // (d (255 - w) + s w) >> 8 per 16-bit lane; the sum stays below 65536.
-inline __m128i weighted(__m128i d, __m128i s, __m128i w) {
+[[gnu::always_inline]] inline __m128i weighted(__m128i d, __m128i s, __m128i w) {
   const __m128i inverse = _mm_xor_si128(w, _mm_set1_epi16(0xFF));
   return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, inverse), _mm_mullo_epi16(s, w)), 8);
 }
@@ -45,7 +45,7 @@ inline __m128i weighted(__m128i d, __m128i s, __m128i w) {
 // One mode on two pixels widened to eight 16-bit lanes; results may exceed 255
 // and are saturated when narrowed.
 template <int32_t Mode>
-inline __m128i combine_wide(__m128i d, __m128i s) {
+[[gnu::always_inline]] inline __m128i combine_wide(__m128i d, __m128i s) {
   constexpr int ALPHA = _MM_SHUFFLE(3, 3, 3, 3);
   constexpr int RED_BLUE_SWAPPED = _MM_SHUFFLE(3, 0, 1, 2);
   if constexpr (Mode == SR_COMBINE_MODULATE) {
@@ -68,7 +68,7 @@ inline __m128i combine_wide(__m128i d, __m128i s) {
 // The mode on four pixels at once: lane i of the result is first[i] combined
 // with second[i].
 template <int32_t Mode>
-inline __m128i sr_combine4(__m128i first, __m128i second) {
+[[gnu::always_inline]] inline __m128i sr_combine4(__m128i first, __m128i second) {
   using namespace combine_detail;
   if constexpr (Mode == SR_COMBINE_AVERAGE) {
     // The rounding-up byte average, less the bit it rounded up.
@@ -88,7 +88,7 @@ inline __m128i sr_combine4(__m128i first, __m128i second) {
 
 // The mode on one pixel.
 template <int32_t Mode>
-inline uint32_t sr_combine1(uint32_t first, uint32_t second) {
+[[gnu::always_inline]] inline uint32_t sr_combine1(uint32_t first, uint32_t second) {
   return static_cast<uint32_t>(_mm_cvtsi128_si32(sr_combine4<Mode>(
       _mm_cvtsi32_si128(static_cast<int>(first)), _mm_cvtsi32_si128(static_cast<int>(second)))));
 }

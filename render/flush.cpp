@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <span>
 
 namespace {
 
@@ -39,6 +40,70 @@ RenderVertex crossing(const RenderVertex& from, const RenderVertex& to, float d)
   v.tex1_u = at(from.tex1_u, to.tex1_u);
   v.tex1_v = at(from.tex1_v, to.tex1_v);
   return v;
+}
+
+// Sets every corner's clip_distance, as clipping does, and tells whether all
+// of them lie inside the plane.
+bool keeps_every_corner(const ClipPlane& plane, RenderVertex* corners, int count) {
+  bool inside = true;
+  for (int i = 0; i < count; ++i) {
+    corners[i].clip_distance = sr_plane_distance(plane, corners[i]);
+    inside = inside && corners[i].clip_distance >= plane.d;
+  }
+  return inside;
+}
+
+bool keeps_triangle(const ClipPlane& plane, const RenderTriangle& t) {
+  for (const RenderVertex& corner : t.corners) {
+    if (!(sr_plane_distance(plane, corner) >= plane.d)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Working storage of the second pass, reused for every record.
+struct ClipWork {
+  std::array<RenderVertex, SR_MAX_CLIP_CORNERS> polygon_a;
+  std::array<RenderVertex, SR_MAX_CLIP_CORNERS> polygon_b;
+  std::array<RenderTriangle, 4> fan;
+};
+
+// The part of the triangle inside the frustum as a fan of at most four
+// triangles from its corner 0, projected; corners past the sixth are not
+// drawn. A triangle that no plane cuts comes back as it stands in the list.
+std::span<const RenderTriangle> visible_fan(const RenderTriangle& source, ClipWork& work) {
+  // Planes near, right, top, bottom, left, alternating between the buffers.
+  constexpr std::array<std::size_t, 5> PLANE_ORDER = {4, 1, 2, 3, 0};
+  const auto* plane = PLANE_ORDER.begin();
+  while (plane != PLANE_ORDER.end() && keeps_triangle(sr_frustum[*plane], source)) {
+    ++plane;
+  }
+  if (plane == PLANE_ORDER.end()) {
+    return {&source, 1};
+  }
+
+  RenderVertex* in = work.polygon_a.data();
+  RenderVertex* out = work.polygon_b.data();
+  std::copy(source.corners.begin(), source.corners.end(), in);
+  int count = 3;
+  for (; plane != PLANE_ORDER.end(); ++plane) {
+    if (keeps_every_corner(sr_frustum[*plane], in, count)) {
+      continue;  // clipping would copy the polygon unchanged
+    }
+    int clipped = 0;
+    sr_clip_polygon(sr_frustum[*plane], in, count, out, clipped);
+    count = clipped;
+    std::swap(in, out);
+  }
+  for (int k = 0; k < count; ++k) {
+    sr_project_vertex(in[k]);
+  }
+  const int fan_count = std::clamp(count - 2, 0, 4);
+  for (int f = 0; f < fan_count; ++f) {
+    work.fan[static_cast<std::size_t>(f)].corners = {in[0], in[f + 1], in[f + 2]};
+  }
+  return {work.fan.data(), static_cast<std::size_t>(fan_count)};
 }
 
 void fill(const SortRecord& record, const RenderTriangle& triangle) {
@@ -83,7 +148,18 @@ void sr_sort_by_depth(SortList& list) {
   SortRecord* records = list.records.get();
   SortRecord* set = list.set_bit.get();
   SortRecord* clear = list.clear_bit.get();
+  // A pass over a bit that every key shares keeps the order as it is.
+  uint32_t any_set = 0;
+  uint32_t all_set = 0xFFFFu;
+  for (int i = 0; i < list.count; ++i) {
+    any_set |= records[i].sort_key;
+    all_set &= records[i].sort_key;
+  }
+  const uint32_t varying = any_set ^ all_set;
   for (uint32_t bit = 0; bit < 16; ++bit) {
+    if (((varying >> bit) & 1u) == 0) {
+      continue;
+    }
     int set_count = 0;
     int clear_count = 0;
     for (int i = 0; i < list.count; ++i) {
@@ -133,55 +209,30 @@ void sr_draw_sorted(const SortList& list) {
     }
   }
 
-  // Plane order near, right, top, bottom, left, alternating between buffers.
-  constexpr std::array<std::size_t, 5> PLANE_ORDER = {4, 1, 2, 3, 0};
-  std::array<RenderVertex, SR_MAX_CLIP_CORNERS> polygon_a;
-  std::array<RenderVertex, SR_MAX_CLIP_CORNERS> polygon_b;
-  std::array<RenderTriangle, 4> fan;
-
+  ClipWork work;
   for (int j = 0; j < list.count; ++j) {
     const SortRecord& record = list.records[j];
     const RenderTriangle& source = sr_triangles[static_cast<std::size_t>(record.triangle_index)];
-    RenderVertex* in = polygon_a.data();
-    RenderVertex* out = polygon_b.data();
-    int count = 3;
-    for (std::size_t k = 0; k < 3; ++k) {
-      in[k] = source.corners[k];
-      if (trace) {
-        trace_corner(trace.get(), "IN  --   PIREROW: %i  x: %f    y: %f   z: %f    sx: %f   sy: %f\n", j, in[k]);
+    if (trace) {
+      for (const RenderVertex& corner : source.corners) {
+        trace_corner(trace.get(), "IN  --   PIREROW: %i  x: %f    y: %f   z: %f    sx: %f   sy: %f\n", j, corner);
       }
     }
-    for (std::size_t plane : PLANE_ORDER) {
-      int clipped = 0;
-      sr_clip_polygon(sr_frustum[plane], in, count, out, clipped);
-      count = clipped;
-      std::swap(in, out);
-    }
-    RenderVertex* polygon = in;
-    for (int k = 0; k < count; ++k) {
-      sr_project_vertex(polygon[k]);
-    }
-    if (count < 3) {
+    const std::span<const RenderTriangle> fan = visible_fan(source, work);
+    if (fan.empty()) {
       continue;
     }
-
-    // Fan from corner 0; corners past the sixth are not drawn.
-    const int fan_count = std::min(count - 2, 4);
-    for (int f = 0; f < fan_count; ++f) {
-      fan[static_cast<std::size_t>(f)].corners = {polygon[0], polygon[f + 1], polygon[f + 2]};
-    }
     if (trace) {
-      for (int f = 0; f < fan_count; ++f) {
-        for (const RenderVertex& corner : fan[static_cast<std::size_t>(f)].corners) {
-          trace_corner(trace.get(), "OUT  --   polcount %i  x: %f    y: %f   z: %f    sx: %f   sy: %f\n", f,
-                       corner);
+      for (std::size_t f = 0; f < fan.size(); ++f) {
+        for (const RenderVertex& corner : fan[f].corners) {
+          trace_corner(trace.get(), "OUT  --   polcount %i  x: %f    y: %f   z: %f    sx: %f   sy: %f\n",
+                       static_cast<int>(f), corner);
         }
       }
       std::fprintf(trace.get(), "\n");
     }
 
-    for (int f = 0; f < fan_count; ++f) {
-      const RenderTriangle& triangle = fan[static_cast<std::size_t>(f)];
+    for (const RenderTriangle& triangle : fan) {
       if (!sr_lies_inside_target(triangle)) {
         continue;
       }

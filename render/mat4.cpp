@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <emmintrin.h>
+
 // All sums run in double and are rounded to float once, when stored.
 
 int32_t sr_centre_x = 0;
@@ -11,11 +13,6 @@ float sr_scale_x = 0;
 float sr_scale_y = 0;
 
 namespace {
-
-// Row-vector product of (x, y, z, 1) with column c of m.
-float transform_column(double x, double y, double z, const Mat4& m, int c) {
-  return static_cast<float>(x * m[c] + y * m[4 + c] + z * m[8 + c] + m[12 + c]);
-}
 
 struct Turn {
   float cos;
@@ -69,28 +66,31 @@ void mat4_rotation_z(Mat4& m, float degrees) {
 }
 
 void mat4_multiply(Mat4& a, const Mat4& b) {
+  // Two columns per register in double: each element's sum runs in the order
+  // a0 b0 + a1 b4 + a2 b8 + a3 b12, with exact products of the floats.
+  __m128d b_low[4];   // columns 0 and 1 of each row of b
+  __m128d b_high[4];  // columns 2 and 3
+  for (std::size_t k = 0; k < 4; ++k) {
+    const __m128 row = _mm_loadu_ps(&b.m[4 * k]);
+    b_low[k] = _mm_cvtps_pd(row);
+    b_high[k] = _mm_cvtps_pd(_mm_movehl_ps(row, row));
+  }
   Mat4 product;
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      product[4 * r + c] =
-          static_cast<float>(static_cast<double>(a[4 * r]) * b[c] + static_cast<double>(a[4 * r + 1]) * b[4 + c] +
-                             static_cast<double>(a[4 * r + 2]) * b[8 + c] +
-                             static_cast<double>(a[4 * r + 3]) * b[12 + c]);
+  for (std::size_t r = 0; r < 4; ++r) {
+    const __m128 row = _mm_loadu_ps(&a.m[4 * r]);
+    const __m128d a01 = _mm_cvtps_pd(row);
+    const __m128d a23 = _mm_cvtps_pd(_mm_movehl_ps(row, row));
+    const __m128d each[4] = {_mm_unpacklo_pd(a01, a01), _mm_unpackhi_pd(a01, a01),
+                                         _mm_unpacklo_pd(a23, a23), _mm_unpackhi_pd(a23, a23)};
+    __m128d low = _mm_mul_pd(each[0], b_low[0]);
+    __m128d high = _mm_mul_pd(each[0], b_high[0]);
+    for (std::size_t k = 1; k < 4; ++k) {
+      low = _mm_add_pd(low, _mm_mul_pd(each[k], b_low[k]));
+      high = _mm_add_pd(high, _mm_mul_pd(each[k], b_high[k]));
     }
+    _mm_storeu_ps(&product.m[4 * r], _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
   }
   a = product;
-}
-
-void mat4_transform_point(float x, float y, float z, const Mat4& m, RenderVertex& v) {
-  v.x = transform_column(x, y, z, m, 0);
-  v.y = transform_column(x, y, z, m, 1);
-  v.z = transform_column(x, y, z, m, 2);
-}
-
-void mat4_transform_normal(float x, float y, float z, const Mat4& m, RenderVertex& v) {
-  v.nx = transform_column(x, y, z, m, 0);
-  v.ny = transform_column(x, y, z, m, 1);
-  v.nz = transform_column(x, y, z, m, 2);
 }
 
 void vec3_normalize(RenderVertex& v) {
@@ -101,13 +101,6 @@ void vec3_normalize(RenderVertex& v) {
   v.nx = static_cast<float>(nx * k);
   v.ny = static_cast<float>(ny * k);
   v.nz = static_cast<float>(nz * k);
-}
-
-void sr_project_vertex(RenderVertex& v) {
-  const double depth = v.z == 0.0f ? -1.0 : static_cast<double>(v.z);
-  const double s = sr_focal / depth;
-  v.sx = static_cast<float>((v.x * s + sr_centre_x) * sr_scale_x);
-  v.sy = static_cast<float>((v.y * s + sr_centre_y) * sr_scale_y);
 }
 
 void sr_project_triangle(RenderTriangle& t) {

@@ -1,6 +1,7 @@
 #include "render/render.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -62,6 +63,27 @@ Texel texel_coordinates(const Canvas& texture, bool environment_mapped, const Re
   }
   return {static_cast<float>(static_cast<double>(w - 1) * st.s),
           static_cast<float>(static_cast<double>(h - 1) * st.t)};
+}
+
+// Every corner normal is zero, so each one normalises the current matrix's
+// translation: remember the last direction and its unit vector.
+struct NormalMemo {
+  std::array<uint32_t, 3> direction{};
+  std::array<float, 3> unit{};
+  bool valid = false;
+};
+constinit NormalMemo last_normal;
+
+void normalize_remembered(RenderVertex& v) {
+  const std::array<uint32_t, 3> direction = {std::bit_cast<uint32_t>(v.nx), std::bit_cast<uint32_t>(v.ny),
+                                             std::bit_cast<uint32_t>(v.nz)};
+  if (!last_normal.valid || direction != last_normal.direction) {
+    vec3_normalize(v);
+    last_normal = {direction, {v.nx, v.ny, v.nz}, true};
+  }
+  v.nx = last_normal.unit[0];
+  v.ny = last_normal.unit[1];
+  v.nz = last_normal.unit[2];
 }
 
 }  // namespace
@@ -212,7 +234,7 @@ void sr_vertex(float x, float y, float z) {
 
     const CornerPosition& n = sr_corner_normals[k];
     mat4_transform_normal(n.x * 100.0f, n.y * 100.0f, n.z * 100.0f, sr_current_matrix, corner);
-    vec3_normalize(corner);
+    normalize_remembered(corner);
 
     corner.r = static_cast<float>(sr_corner_colours[k].r);
     corner.g = static_cast<float>(sr_corner_colours[k].g);

@@ -8,12 +8,47 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 
 namespace {
+
+// Runs a test in a fresh directory of its own, so that the "dump.txt" of
+// tests running side by side do not meet.
+class ScopedWorkingDirectory {
+ public:
+  ScopedWorkingDirectory() : previous_(std::filesystem::current_path()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tuk_render_XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("no temporary directory");
+    }
+    directory_ = pattern;
+    std::filesystem::current_path(directory_);
+  }
+  ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+  ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+  ~ScopedWorkingDirectory() {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(directory_);
+  }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path directory_;
+};
+
+std::string read_dump() {
+  std::ifstream dump("dump.txt");
+  std::stringstream text;
+  text << dump.rdbuf();
+  return text.str();
+}
 
 struct ScreenPoint {
   float sx, sy;
@@ -312,14 +347,12 @@ TEST_F(Flush, SixClippedCornersMakeFourFanTrianglesAndATrace) {
   const std::vector<RenderVertex> polygon = clip_like_the_flush(sr_triangles[0]);
   ASSERT_EQ(polygon.size(), 6u);
 
-  std::remove("dump.txt");
+  const ScopedWorkingDirectory scratch;
   sr_arm_frame_trace();
+  EXPECT_EQ(sr_trace_done, 0);
   sr_flush();
   EXPECT_EQ(sr_trace_done, 1);
-  std::ifstream dump("dump.txt");
-  ASSERT_TRUE(dump.is_open());
-  std::stringstream text;
-  text << dump.rdbuf();
+  std::stringstream text(read_dump());
   std::vector<std::string> lines;
   for (std::string line; std::getline(text, line);) {
     lines.push_back(line);
@@ -336,7 +369,7 @@ TEST_F(Flush, SixClippedCornersMakeFourFanTrianglesAndATrace) {
     EXPECT_EQ(lines[6 + k].rfind(prefix, 0), 0u) << lines[6 + k];
   }
   EXPECT_EQ(lines[18], "");
-  std::remove("dump.txt");
+  std::filesystem::remove("dump.txt");
 
   for (int f = 0; f < 4; ++f) {
     const auto [x, y] = centroid(polygon[0], polygon[static_cast<std::size_t>(f + 1)],
@@ -352,14 +385,10 @@ TEST_F(Flush, SixClippedCornersMakeFourFanTrianglesAndATrace) {
 
 TEST_F(Flush, TheTraceListsCornersBeforeAndAfterClipping) {
   give_screen_triangle({256, 192}, {356, 192}, {256, 292}, 256);
-  std::remove("dump.txt");
+  const ScopedWorkingDirectory scratch;
   sr_arm_frame_trace();
   sr_flush();
-  std::ifstream dump("dump.txt");
-  ASSERT_TRUE(dump.is_open());
-  std::stringstream text;
-  text << dump.rdbuf();
-  EXPECT_EQ(text.str(),
+  EXPECT_EQ(read_dump(),
             "Numrows: 1\n\n\n"
             "IN  --   PIREROW: 0  x: 0.000000    y: 0.000000   z: 256.000000    sx: 256.000000   sy: 192.000000\n"
             "IN  --   PIREROW: 0  x: 100.000000    y: 0.000000   z: 256.000000    sx: 356.000000   sy: 192.000000\n"
@@ -368,7 +397,6 @@ TEST_F(Flush, TheTraceListsCornersBeforeAndAfterClipping) {
             "OUT  --   polcount 0  x: 100.000000    y: 0.000000   z: 256.000000    sx: 356.000000   sy: 192.000000\n"
             "OUT  --   polcount 0  x: 0.000000    y: 100.000000   z: 256.000000    sx: 256.000000   sy: 292.000000\n"
             "\n");
-  std::remove("dump.txt");
 }
 
 // The edge from the far corners cuts the bottom-right corner of the screen as
