@@ -20,6 +20,11 @@ struct Turn {
 };
 
 Turn turn_of(float degrees) {
+  // Unturned axes are the common case (every snowflake); cos and sin of a
+  // signed zero are 1 and that zero, exactly.
+  if (degrees == 0) {
+    return {1.0f, degrees};
+  }
   const double t = degrees * SR_DEGREES_TO_RADIANS;
   return {static_cast<float>(std::cos(t)), static_cast<float>(std::sin(t))};
 }
