@@ -21,7 +21,8 @@ struct AssetSource {
 extern AssetSource asset_source;
 
 // One file in memory. Travels by value; each copy has its own read position.
-// Whoever receives the record owns `data` and frees it with asset_release.
+// Whoever receives the record owns `data` (a std::malloc block) and frees it
+// with asset_release.
 struct AssetBlob {
   char name[ASSET_NAME_SIZE] = {};  // the requested name, cut to 31 characters
   uint8_t* data = nullptr;          // null when nothing was read

@@ -16,9 +16,6 @@ static_assert(std::endian::native == std::endian::little, "the decoder writes BG
 
 namespace {
 
-// Text chunks and profiles are bounded so a small file cannot ask for much memory.
-constexpr png_alloc_size_t IMAGE_MAX_CHUNK_BYTES = 8u << 20;
-
 // Owns libpng's read structure and the info structures for the header and the end.
 class PngReadStructs {
  public:
@@ -71,7 +68,11 @@ bool read_header(png_structp png, png_infop info, AssetBlob* blob, PngHeader* he
   }
   png_set_read_fn(png, blob, image_read_callback);
   png_set_user_limits(png, IMAGE_MAX_SIDE, IMAGE_MAX_SIDE);
-  png_set_chunk_malloc_max(png, IMAGE_MAX_CHUNK_BYTES);
+  // Ancillary chunks (text, profiles, gamma and the like) change nothing in the
+  // pixels made here. Skipping them unread also keeps libpng from allocating and
+  // clearing whatever length such a chunk declares: its size check is only a
+  // warning, so a 200-byte file could otherwise cost gigabytes.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_read_info(png, info);
 
   const png_uint_32 width = png_get_image_width(png, info);

@@ -3,6 +3,7 @@
 #include "tests/support/recorded_messages.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cctype>
@@ -161,6 +162,48 @@ TEST(DecodeTest, TheLargestSideIsAccepted) {
     ASSERT_EQ(canvas->height, height);
     EXPECT_EQ(canvas->pixels[16383], 0xFF424242u);
   }
+}
+
+// The file with a chunk put in right after IHDR.
+std::vector<uint8_t> with_chunk_after_header(std::vector<uint8_t> file, const std::vector<uint8_t>& chunk) {
+  const auto after_header = file.begin() + png_find_chunk(file, "IHDR") + 12 + 13;
+  file.insert(after_header, chunk.begin(), chunk.end());
+  return file;
+}
+
+TEST(DecodeTest, AncillaryChunksLeaveThePixelsAlone) {
+  const PngPicture picture{2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, {0x10, 0x80, 0xF0, 0x40, 1, 2, 3, 4}, {}, {}, {}};
+  const uint8_t gamma[] = {0, 0, 0x27, 0x10};  // 0.01: would darken everything if applied
+  const uint8_t background[] = {0, 0xFF, 0, 0, 0, 0};
+  const uint8_t text[] = {'T', 'i', 't', 'l', 'e', 0, 's', 'n', 'o', 'w'};
+  std::vector<uint8_t> file = png_write_picture(picture);
+  file = with_chunk_after_header(file, png_chunk("gAMA", gamma));
+  file = with_chunk_after_header(file, png_chunk("bKGD", background));
+  file = with_chunk_after_header(file, png_chunk("tEXt", text));
+  OwnedCanvas canvas(image_load_png(blob_from_bytes("chunks.png", file)));
+  ASSERT_EQ(canvas->width, 2);
+  EXPECT_EQ(canvas->pixels[0], 0x401080F0u);
+  EXPECT_EQ(canvas->pixels[1], 0x04010203u);
+  EXPECT_EQ(canvas->has_alpha, 1);
+}
+
+long peak_memory_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(DecodeTest, ChunkDeclaringGigabytesCostsNoMemory) {
+  // A zTXt chunk header claiming 1.9 GB, then the file ends.
+  std::vector<uint8_t> file = png_write_picture({1, 1, PNG_COLOR_TYPE_RGB, 8, false, {1, 2, 3}, {}, {}, {}});
+  file.resize(static_cast<std::size_t>(png_find_chunk(file, "IHDR") + 12 + 13));
+  file.insert(file.end(), {0x74, 0, 0, 0, 'z', 'T', 'X', 't', 'T', 'i', 't', 'l', 'e', 0, 0});
+  const long peak_before = peak_memory_kib();
+  testing::internal::CaptureStdout();
+  const Canvas canvas = image_load_png(blob_from_bytes("bomb.png", file));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "bomb.png");
+  EXPECT_EQ(canvas.pixels, nullptr);
+  EXPECT_LT(peak_memory_kib() - peak_before, 64 * 1024);
 }
 
 struct FailureCase {
