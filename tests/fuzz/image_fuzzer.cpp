@@ -10,9 +10,25 @@
 #include <cstring>
 #include <limits>
 
+// libpng and zlib are not instrumented, so coverage alone cannot tell the
+// fuzzer that an input decoded into something new. These counters add the
+// outcome as a feature: size class, alpha flag and corner pixels of every
+// picture that came back, so decodable inputs of each kind stay in the corpus.
+__attribute__((used, section("__libfuzzer_extra_counters"))) uint8_t outcome_counters[4096];
+
 namespace {
 
 void ignore_message_box(const char*, const char*) {}
+
+void count_outcome(const Canvas& canvas) {
+  const std::size_t last = static_cast<std::size_t>(canvas.width) * static_cast<std::size_t>(canvas.height) - 1;
+  uint32_t hash = 2166136261u;
+  for (const uint32_t value : {uint32_t(canvas.width % 16), uint32_t(canvas.height % 16), uint32_t(canvas.has_alpha),
+                               canvas.pixels[0], canvas.pixels[last]}) {
+    hash = (hash ^ value) * 16777619u;
+  }
+  outcome_counters[hash % sizeof outcome_counters] = 1;
+}
 
 // A decode either fails whole or gives a complete canvas.
 bool is_well_formed(const Canvas& canvas) {
@@ -79,6 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
   Canvas canvas = image_load_png(blob);
   if (!is_well_formed(canvas)) {
     std::abort();
+  }
+  if (canvas.pixels != nullptr) {
+    count_outcome(canvas);
   }
   canvas_release(canvas);
   return 0;
