@@ -228,13 +228,22 @@ void sr_vertex(float x, float y, float z) {
 
   RenderTriangle& triangle = sr_triangles[static_cast<std::size_t>(sr_triangle_count)];
   for (std::size_t k = 0; k < 3; ++k) {
-    RenderVertex corner;
+    RenderVertex& corner = triangle.corners[k];
+    corner = RenderVertex{};
     const CornerPosition& p = sr_corner_positions[k];
     mat4_transform_point(p.x, p.y, p.z, sr_current_matrix, corner);
 
+    // A corner whose normal equals the previous corner's shares its result.
     const CornerPosition& n = sr_corner_normals[k];
-    mat4_transform_normal(n.x * 100.0f, n.y * 100.0f, n.z * 100.0f, sr_current_matrix, corner);
-    normalize_remembered(corner);
+    if (k > 0 && std::memcmp(&n, &sr_corner_normals[k - 1], sizeof n) == 0) {
+      const RenderVertex& previous = triangle.corners[k - 1];
+      corner.nx = previous.nx;
+      corner.ny = previous.ny;
+      corner.nz = previous.nz;
+    } else {
+      mat4_transform_normal(n.x * 100.0f, n.y * 100.0f, n.z * 100.0f, sr_current_matrix, corner);
+      normalize_remembered(corner);
+    }
 
     corner.r = static_cast<float>(sr_corner_colours[k].r);
     corner.g = static_cast<float>(sr_corner_colours[k].g);
@@ -253,7 +262,6 @@ void sr_vertex(float x, float y, float z) {
       corner.tex1_u = t.u;
       corner.tex1_v = t.v;
     }
-    triangle.corners[k] = corner;
   }
   const auto index = static_cast<std::size_t>(sr_triangle_count);
   sr_triangle_texture0[index] = sr_current_texture0;
