@@ -1,0 +1,128 @@
+// Each row converter on one 512 x 384 frame, beside the peers doing the same
+// job: memcpy of the source bytes, SDL_ConvertPixels and pixman's SRC
+// composite into the same format.
+#include "display/convert.h"
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int FRAME_WIDTH = 512;
+constexpr int FRAME_HEIGHT = 384;
+constexpr int FRAME_PIXELS = FRAME_WIDTH * FRAME_HEIGHT;
+
+struct Target {
+  const char* name;
+  ConvertRowFn convert;
+  int bytes;
+  SDL_PixelFormatEnum sdl_format;
+  pixman_format_code_t pixman_format;
+};
+
+// The SDL and pixman formats whose memory layout is each converter's output.
+const Target TARGETS[] = {
+    {"copy32", convert_copy32, 4, SDL_PIXELFORMAT_ARGB8888, PIXMAN_a8r8g8b8},
+    {"swap32", convert_swap32, 4, SDL_PIXELFORMAT_XBGR8888, PIXMAN_x8b8g8r8},
+    {"rgb24", convert_rgb24, 3, SDL_PIXELFORMAT_BGR24, PIXMAN_r8g8b8},
+    {"bgr24", convert_bgr24, 3, SDL_PIXELFORMAT_RGB24, PIXMAN_b8g8r8},
+    {"rgb565", convert_rgb565, 2, SDL_PIXELFORMAT_RGB565, PIXMAN_r5g6b5},
+    {"bgr565", convert_bgr565, 2, SDL_PIXELFORMAT_BGR565, PIXMAN_b5g6r5},
+    {"rgb555", convert_rgb555, 2, SDL_PIXELFORMAT_XRGB1555, PIXMAN_x1r5g5b5},
+    {"bgr555", convert_bgr555, 2, SDL_PIXELFORMAT_XBGR1555, PIXMAN_x1b5g5r5},
+};
+
+std::vector<uint32_t>& frame() {
+  static std::vector<uint32_t> pixels = [] {
+    std::vector<uint32_t> p(FRAME_PIXELS);
+    std::mt19937 random(1);
+    for (uint32_t& v : p) {
+      v = static_cast<uint32_t>(random());
+    }
+    return p;
+  }();
+  return pixels;
+}
+
+void finish(benchmark::State& state) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * FRAME_PIXELS * 4);
+}
+
+void bench_tuk(benchmark::State& state, const Target& target) {
+  const uint32_t* source = frame().data();
+  std::vector<uint8_t> destination(static_cast<std::size_t>(FRAME_PIXELS) * target.bytes);
+  const int pitch = FRAME_WIDTH * target.bytes;
+  for (auto _ : state) {
+    for (int row = 0; row < FRAME_HEIGHT; ++row) {
+      target.convert(source + row * FRAME_WIDTH, destination.data() + row * pitch, FRAME_WIDTH);
+    }
+    benchmark::DoNotOptimize(destination.data());
+    benchmark::ClobberMemory();
+  }
+  finish(state);
+}
+
+void bench_memcpy(benchmark::State& state) {
+  const uint32_t* source = frame().data();
+  std::vector<uint32_t> destination(FRAME_PIXELS);
+  for (auto _ : state) {
+    std::memcpy(destination.data(), source, FRAME_PIXELS * 4);
+    benchmark::DoNotOptimize(destination.data());
+    benchmark::ClobberMemory();
+  }
+  finish(state);
+}
+
+void bench_sdl(benchmark::State& state, const Target& target) {
+  const uint32_t* source = frame().data();
+  std::vector<uint8_t> destination(static_cast<std::size_t>(FRAME_PIXELS) * target.bytes);
+  for (auto _ : state) {
+    if (SDL_ConvertPixels(FRAME_WIDTH, FRAME_HEIGHT, SDL_PIXELFORMAT_ARGB8888, source, FRAME_WIDTH * 4,
+                          target.sdl_format, destination.data(), FRAME_WIDTH * target.bytes) != 0) {
+      state.SkipWithError(SDL_GetError());
+      break;
+    }
+    benchmark::DoNotOptimize(destination.data());
+    benchmark::ClobberMemory();
+  }
+  finish(state);
+}
+
+void bench_pixman(benchmark::State& state, const Target& target) {
+  pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, FRAME_WIDTH, FRAME_HEIGHT, frame().data(),
+                                                    FRAME_WIDTH * 4);
+  std::vector<uint32_t> destination_bits(static_cast<std::size_t>(FRAME_PIXELS) * target.bytes / 4);
+  pixman_image_t* destination = pixman_image_create_bits(target.pixman_format, FRAME_WIDTH, FRAME_HEIGHT,
+                                                         destination_bits.data(), FRAME_WIDTH * target.bytes);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, destination, 0, 0, 0, 0, 0, 0, FRAME_WIDTH,
+                             FRAME_HEIGHT);
+    benchmark::DoNotOptimize(destination_bits.data());
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(destination);
+  pixman_image_unref(source);
+  finish(state);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::RegisterBenchmark("copy32/memcpy", bench_memcpy);
+  for (const Target& target : TARGETS) {
+    const std::string name = target.name;
+    benchmark::RegisterBenchmark((name + "/tuk").c_str(), bench_tuk, target);
+    benchmark::RegisterBenchmark((name + "/SDL_ConvertPixels").c_str(), bench_sdl, target);
+    benchmark::RegisterBenchmark((name + "/pixman").c_str(), bench_pixman, target);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
