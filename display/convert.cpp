@@ -1,6 +1,7 @@
 #include "display/convert.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__SSE2__)
@@ -201,38 +202,63 @@ TUK_AVX2 int32_t packed24_avx2(const uint32_t* source, uint8_t* destination, int
   return i;
 }
 
+// Here the word is only shifted down: the unsigned 32-to-16 pack keeps
+// every 16-bit value.
 template <int32_t MULTIPLIERS, bool SIX_BIT_GREEN>
 TUK_AVX2 inline __m256i pack16_avx2(__m256i p) {
   const __m256i red_blue = _mm256_and_si256(p, _mm256_set1_epi32(0x00F800F8));
   const __m256i green = _mm256_and_si256(p, _mm256_set1_epi32(SIX_BIT_GREEN ? 0xFC00 : 0xF800));
   const __m256i word = _mm256_or_si256(_mm256_madd_epi16(red_blue, _mm256_set1_epi32(MULTIPLIERS)), green);
-  return SIX_BIT_GREEN ? _mm256_srai_epi32(_mm256_slli_epi32(word, 11), 16) : _mm256_srli_epi32(word, 6);
+  return _mm256_srli_epi32(word, SIX_BIT_GREEN ? 5 : 6);
+}
+
+template <int32_t MULTIPLIERS, bool SIX_BIT_GREEN>
+TUK_AVX2 inline __m256i pack16_avx2(const uint32_t* source) {
+  // The pack works within 16-byte lanes; the permute puts the four 8-byte
+  // quarters back in pixel order.
+  const __m256i words = _mm256_packus_epi32(pack16_avx2<MULTIPLIERS, SIX_BIT_GREEN>(load8(source)),
+                                            pack16_avx2<MULTIPLIERS, SIX_BIT_GREEN>(load8(source + 8)));
+  return _mm256_permute4x64_epi64(words, _MM_SHUFFLE(3, 1, 2, 0));
 }
 
 template <int32_t MULTIPLIERS, bool SIX_BIT_GREEN>
 TUK_AVX2 int32_t packed16_avx2(const uint32_t* source, uint8_t* destination, int32_t count) {
   int32_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    store_bytes32(destination + i * 2, pack16_avx2<MULTIPLIERS, SIX_BIT_GREEN>(source + i));
+    store_bytes32(destination + i * 2 + 32, pack16_avx2<MULTIPLIERS, SIX_BIT_GREEN>(source + i + 16));
+  }
   for (; i + 16 <= count; i += 16) {
-    // The pack works within 16-byte lanes; the permute puts the four
-    // 8-byte quarters back in pixel order.
-    const __m256i words = _mm256_packs_epi32(pack16_avx2<MULTIPLIERS, SIX_BIT_GREEN>(load8(source + i)),
-                                             pack16_avx2<MULTIPLIERS, SIX_BIT_GREEN>(load8(source + i + 8)));
-    store_bytes32(destination + i * 2, _mm256_permute4x64_epi64(words, _MM_SHUFFLE(3, 1, 2, 0)));
+    store_bytes32(destination + i * 2, pack16_avx2<MULTIPLIERS, SIX_BIT_GREEN>(source + i));
   }
   return i;
 }
 
+TUK_AVX2 inline void copy32(uint8_t* destination, const uint8_t* source) {
+  store_bytes32(destination, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source)));
+}
+
+// Stores go to 32-byte aligned addresses: after one unaligned 32-byte head,
+// the blocks start at the first aligned destination byte, and a last
+// unaligned block ends exactly at the end. Head and tail overlap bytes the
+// blocks copy too, with the same values.
 TUK_AVX2 std::size_t block_copy_avx2(uint8_t* destination, const uint8_t* source, std::size_t byte_count) {
-  std::size_t i = 0;
-  for (; i + 64 <= byte_count; i += 64) {
-    const auto* from = reinterpret_cast<const __m256i*>(source + i);
-    auto* to = reinterpret_cast<__m256i*>(destination + i);
-    const __m256i a = _mm256_loadu_si256(from);
-    const __m256i b = _mm256_loadu_si256(from + 1);
-    _mm256_storeu_si256(to, a);
-    _mm256_storeu_si256(to + 1, b);
+  if (byte_count < 64) {
+    return 0;
   }
-  return i;
+  copy32(destination, source);
+  std::size_t i = 32 - (reinterpret_cast<std::uintptr_t>(destination) & 31);
+  for (; i + 64 <= byte_count; i += 64) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i + 32));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(destination + i), a);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(destination + i + 32), b);
+  }
+  if (i < byte_count) {
+    copy32(destination + byte_count - 64, source + byte_count - 64);
+    copy32(destination + byte_count - 32, source + byte_count - 32);
+  }
+  return byte_count;
 }
 
 #endif

@@ -1,12 +1,14 @@
 // Each row converter on one 512 x 384 frame, beside the peers doing the same
 // job: memcpy of the source bytes, SDL_ConvertPixels and pixman's SRC
-// composite into the same format.
+// composite into the same format. Run with repetitions, for example
+//   convert_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 #include "display/convert.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -54,7 +56,8 @@ void finish(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * FRAME_PIXELS * 4);
 }
 
-void bench_tuk(benchmark::State& state, const Target& target) {
+void bench_tuk(benchmark::State& state, const Target& target, ConvertLevel level) {
+  convert_limit_level(level);
   const uint32_t* source = frame().data();
   std::vector<uint8_t> destination(static_cast<std::size_t>(FRAME_PIXELS) * target.bytes);
   const int pitch = FRAME_WIDTH * target.bytes;
@@ -65,6 +68,7 @@ void bench_tuk(benchmark::State& state, const Target& target) {
     benchmark::DoNotOptimize(destination.data());
     benchmark::ClobberMemory();
   }
+  convert_limit_level(ConvertLevel::avx2);
   finish(state);
 }
 
@@ -113,13 +117,25 @@ void bench_pixman(benchmark::State& state, const Target& target) {
 
 }  // namespace
 
+// The machine is shared: the fastest of the repetitions is the figure that
+// compares, alongside the median.
+double fastest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
+
 int main(int argc, char** argv) {
-  benchmark::RegisterBenchmark("copy32/memcpy", bench_memcpy);
+  std::vector<benchmark::internal::Benchmark*> all;
+  all.push_back(benchmark::RegisterBenchmark("copy32/memcpy", bench_memcpy));
   for (const Target& target : TARGETS) {
     const std::string name = target.name;
-    benchmark::RegisterBenchmark((name + "/tuk").c_str(), bench_tuk, target);
-    benchmark::RegisterBenchmark((name + "/SDL_ConvertPixels").c_str(), bench_sdl, target);
-    benchmark::RegisterBenchmark((name + "/pixman").c_str(), bench_pixman, target);
+    all.push_back(benchmark::RegisterBenchmark((name + "/tuk").c_str(), bench_tuk, target, convert_best_level()));
+    if (convert_best_level() > ConvertLevel::sse2) {
+      all.push_back(
+          benchmark::RegisterBenchmark((name + "/tuk_sse2").c_str(), bench_tuk, target, ConvertLevel::sse2));
+    }
+    all.push_back(benchmark::RegisterBenchmark((name + "/SDL_ConvertPixels").c_str(), bench_sdl, target));
+    all.push_back(benchmark::RegisterBenchmark((name + "/pixman").c_str(), bench_pixman, target));
+  }
+  for (benchmark::internal::Benchmark* b : all) {
+    b->ComputeStatistics("min", fastest)->Unit(benchmark::kMicrosecond);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

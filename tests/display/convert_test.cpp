@@ -110,7 +110,7 @@ TEST_F(Convert, EveryConverterMatchesTheFormulaForEveryRowLengthAndAlignment) {
     for (const Format& format : FORMATS) {
       for (int count = 0; count <= 70; ++count) {
         for (int source_offset = 0; source_offset < 4; ++source_offset) {
-          for (int destination_offset = 0; destination_offset < 16; ++destination_offset) {
+          for (int destination_offset = 0; destination_offset < 32; ++destination_offset) {
             check_row(format, pixels, count, source_offset, destination_offset);
           }
         }
@@ -218,13 +218,18 @@ TEST_F(Convert, BlockCopyCopiesAnyByteCountAtAnyAlignment) {
     SCOPED_TRACE(level_name(level));
     convert_limit_level(level);
     for (std::size_t count = 0; count <= 200; ++count) {
-      for (std::size_t offset = 0; offset < 8; ++offset) {
-        std::vector<uint8_t> destination(count + 2 * GUARD_BYTES, GUARD);
-        convert_block_copy(destination.data() + GUARD_BYTES, source.data() + offset, count);
-        ASSERT_EQ(std::memcmp(destination.data() + GUARD_BYTES, source.data() + offset, count), 0) << count;
-        for (std::size_t i = 0; i < GUARD_BYTES; ++i) {
-          ASSERT_EQ(destination[i], GUARD);
-          ASSERT_EQ(destination[GUARD_BYTES + count + i], GUARD);
+      for (std::size_t offset = 0; offset < 32; ++offset) {
+        // Source and destination each at every alignment.
+        const std::size_t to = GUARD_BYTES + offset;
+        const std::size_t from = offset * 3 % 32;
+        std::vector<uint8_t> destination(to + count + GUARD_BYTES, GUARD);
+        convert_block_copy(destination.data() + to, source.data() + from, count);
+        ASSERT_EQ(std::memcmp(destination.data() + to, source.data() + from, count), 0) << count;
+        for (std::size_t i = 0; i < to; ++i) {
+          ASSERT_EQ(destination[i], GUARD) << count;
+        }
+        for (std::size_t i = to + count; i < destination.size(); ++i) {
+          ASSERT_EQ(destination[i], GUARD) << count;
         }
       }
     }
