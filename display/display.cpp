@@ -273,7 +273,8 @@ void display_hide_cursor() {
 }
 
 int display_present_frame(const uint8_t* bgrx, int32_t width, int32_t height, int32_t stride_bytes) {
-  if (state.renderer == nullptr || bgrx == nullptr || width <= 0 || height <= 0 || stride_bytes < width * 4) {
+  if (state.renderer == nullptr || bgrx == nullptr || width <= 0 || height <= 0 ||
+      stride_bytes < static_cast<int64_t>(width) * 4) {
     return 0;
   }
   if (state.video_texture == nullptr || state.video_size != WindowSize{width, height}) {

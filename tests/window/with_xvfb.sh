@@ -17,6 +17,7 @@ for _ in $(seq 100); do
   kill -0 "$server" 2>/dev/null || { cat "$scratch/xvfb.log" >&2; exit 1; }
   sleep 0.05
 done
+grep -q . "$scratch/display" || { echo "Xvfb did not start" >&2; exit 1; }
 DISPLAY=:$(head -n 1 "$scratch/display")
 export DISPLAY
 unset WAYLAND_DISPLAY
