@@ -1,7 +1,9 @@
 // Each row converter on one 512 x 384 frame, beside the peers doing the same
 // job: memcpy of the source bytes, SDL_ConvertPixels and pixman's SRC
-// composite into the same format. Run with repetitions, for example
-//   convert_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+// composite into the same format. The converters run row by row, as the
+// display calls them. Run with repetitions, for example
+//   convert_bench --benchmark_repetitions=20 --benchmark_enable_random_interleaving=true
+//                 --benchmark_report_aggregates_only=true
 #include "display/convert.h"
 
 #include <SDL.h>
@@ -9,6 +11,8 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <cstring>
 #include <random>
 #include <string>
@@ -40,16 +44,23 @@ const Target TARGETS[] = {
     {"bgr555", convert_bgr555, 2, SDL_PIXELFORMAT_XBGR1555, PIXMAN_x1b5g5r5},
 };
 
-std::vector<uint32_t>& frame() {
-  static std::vector<uint32_t> pixels = [] {
-    std::vector<uint32_t> p(FRAME_PIXELS);
+// One source frame and one destination block shared by every contender, so
+// that all of them see the same memory layout (which moves the figures).
+struct Buffers {
+  alignas(64) std::array<uint32_t, FRAME_PIXELS> source;
+  alignas(64) std::array<uint32_t, FRAME_PIXELS> destination;
+};
+
+Buffers& buffers() {
+  static const std::unique_ptr<Buffers> shared = [] {
+    auto b = std::make_unique<Buffers>();
     std::mt19937 random(1);
-    for (uint32_t& v : p) {
+    for (uint32_t& v : b->source) {
       v = static_cast<uint32_t>(random());
     }
-    return p;
+    return b;
   }();
-  return pixels;
+  return *shared;
 }
 
 void finish(benchmark::State& state) {
@@ -58,14 +69,14 @@ void finish(benchmark::State& state) {
 
 void bench_tuk(benchmark::State& state, const Target& target, ConvertLevel level) {
   convert_limit_level(level);
-  const uint32_t* source = frame().data();
-  std::vector<uint8_t> destination(static_cast<std::size_t>(FRAME_PIXELS) * target.bytes);
+  const uint32_t* source = buffers().source.data();
+  auto* destination = reinterpret_cast<uint8_t*>(buffers().destination.data());
   const int pitch = FRAME_WIDTH * target.bytes;
   for (auto _ : state) {
     for (int row = 0; row < FRAME_HEIGHT; ++row) {
-      target.convert(source + row * FRAME_WIDTH, destination.data() + row * pitch, FRAME_WIDTH);
+      target.convert(source + row * FRAME_WIDTH, destination + row * pitch, FRAME_WIDTH);
     }
-    benchmark::DoNotOptimize(destination.data());
+    benchmark::DoNotOptimize(destination);
     benchmark::ClobberMemory();
   }
   convert_limit_level(ConvertLevel::avx2);
@@ -73,41 +84,55 @@ void bench_tuk(benchmark::State& state, const Target& target, ConvertLevel level
 }
 
 void bench_memcpy(benchmark::State& state) {
-  const uint32_t* source = frame().data();
-  std::vector<uint32_t> destination(FRAME_PIXELS);
+  const uint32_t* source = buffers().source.data();
+  uint32_t* destination = buffers().destination.data();
   for (auto _ : state) {
-    std::memcpy(destination.data(), source, FRAME_PIXELS * 4);
-    benchmark::DoNotOptimize(destination.data());
+    std::memcpy(destination, source, FRAME_PIXELS * 4);
+    benchmark::DoNotOptimize(destination);
+    benchmark::ClobberMemory();
+  }
+  finish(state);
+}
+
+// The same bytes copied row by row, as the display converts a frame.
+void bench_memcpy_rows(benchmark::State& state) {
+  const uint32_t* source = buffers().source.data();
+  uint32_t* destination = buffers().destination.data();
+  for (auto _ : state) {
+    for (int row = 0; row < FRAME_HEIGHT; ++row) {
+      std::memcpy(destination + row * FRAME_WIDTH, source + row * FRAME_WIDTH, FRAME_WIDTH * 4);
+    }
+    benchmark::DoNotOptimize(destination);
     benchmark::ClobberMemory();
   }
   finish(state);
 }
 
 void bench_sdl(benchmark::State& state, const Target& target) {
-  const uint32_t* source = frame().data();
-  std::vector<uint8_t> destination(static_cast<std::size_t>(FRAME_PIXELS) * target.bytes);
+  const uint32_t* source = buffers().source.data();
+  uint32_t* destination = buffers().destination.data();
   for (auto _ : state) {
     if (SDL_ConvertPixels(FRAME_WIDTH, FRAME_HEIGHT, SDL_PIXELFORMAT_ARGB8888, source, FRAME_WIDTH * 4,
-                          target.sdl_format, destination.data(), FRAME_WIDTH * target.bytes) != 0) {
+                          target.sdl_format, destination, FRAME_WIDTH * target.bytes) != 0) {
       state.SkipWithError(SDL_GetError());
       break;
     }
-    benchmark::DoNotOptimize(destination.data());
+    benchmark::DoNotOptimize(destination);
     benchmark::ClobberMemory();
   }
   finish(state);
 }
 
 void bench_pixman(benchmark::State& state, const Target& target) {
-  pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, FRAME_WIDTH, FRAME_HEIGHT, frame().data(),
-                                                    FRAME_WIDTH * 4);
-  std::vector<uint32_t> destination_bits(static_cast<std::size_t>(FRAME_PIXELS) * target.bytes / 4);
+  pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, FRAME_WIDTH, FRAME_HEIGHT,
+                                                    buffers().source.data(), FRAME_WIDTH * 4);
+  uint32_t* destination_bits = buffers().destination.data();
   pixman_image_t* destination = pixman_image_create_bits(target.pixman_format, FRAME_WIDTH, FRAME_HEIGHT,
-                                                         destination_bits.data(), FRAME_WIDTH * target.bytes);
+                                                         destination_bits, FRAME_WIDTH * target.bytes);
   for (auto _ : state) {
     pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, destination, 0, 0, 0, 0, 0, 0, FRAME_WIDTH,
                              FRAME_HEIGHT);
-    benchmark::DoNotOptimize(destination_bits.data());
+    benchmark::DoNotOptimize(destination_bits);
     benchmark::ClobberMemory();
   }
   pixman_image_unref(destination);
@@ -124,6 +149,7 @@ double fastest(const std::vector<double>& runs) { return *std::min_element(runs.
 int main(int argc, char** argv) {
   std::vector<benchmark::internal::Benchmark*> all;
   all.push_back(benchmark::RegisterBenchmark("copy32/memcpy", bench_memcpy));
+  all.push_back(benchmark::RegisterBenchmark("copy32/memcpy_rows", bench_memcpy_rows));
   for (const Target& target : TARGETS) {
     const std::string name = target.name;
     all.push_back(benchmark::RegisterBenchmark((name + "/tuk").c_str(), bench_tuk, target, convert_best_level()));
