@@ -46,9 +46,9 @@ void print_pixel(Display* display, unsigned long pixel) {
 
 int paint_root(Display* display, const char* rgb) {
   XColor colour{};
-  const std::string spec = std::string("#") + rgb;
+  const std::string name = std::string("#") + rgb;
   const Colormap colormap = DefaultColormap(display, DefaultScreen(display));
-  if (XParseColor(display, colormap, spec.c_str(), &colour) == 0 || XAllocColor(display, colormap, &colour) == 0) {
+  if (XParseColor(display, colormap, name.c_str(), &colour) == 0 || XAllocColor(display, colormap, &colour) == 0) {
     std::fprintf(stderr, "x11_tool: cannot use the colour %s\n", rgb);
     return 1;
   }
