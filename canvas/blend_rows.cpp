@@ -23,7 +23,7 @@ constexpr uint32_t alpha_of(uint32_t pixel) { return pixel >> 24; }
 
 constexpr uint32_t blend_pixel(uint32_t d, uint32_t s) {
   const uint32_t a = alpha_of(s);
-  return (mix_pixels(s, a, d, 255 - a) & 0x00FFFFFFu) | (d & 0xFF000000u);
+  return mix_pixels(s, a, d, 255 - a);
 }
 
 constexpr uint32_t fade_into_pixel(uint32_t s, uint32_t level, uint32_t colour) {
@@ -76,7 +76,8 @@ void crossfade_scalar(uint32_t* dst, const uint32_t* src, std::size_t count, uin
 #if defined(__SSE2__)
 
 // Four pixels per step: the 16 bytes are widened to two registers of eight
-// 16-bit lanes (two pixels each), multiplied, added, shifted and packed back.
+// 16-bit lanes (four lanes for each of two pixels), multiplied, added,
+// shifted and packed back.
 
 __m128i load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 void store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
@@ -101,26 +102,67 @@ __m128i spread_alpha(__m128i wide) {
   return _mm_shufflehi_epi16(_mm_shufflelo_epi16(wide, alpha_lane), alpha_lane);
 }
 
-void blend_sse2(uint32_t* dst, const uint32_t* src, std::size_t count, BlendSource source) {
+// Every byte of four pixels: d = (d * (255 - a) + s * a) >> 8. The hot blend
+// splits bytes by 16-bit lanes instead of unpacking them, which takes fewer
+// shuffles: blue and red stay in the low byte of their lanes, green and alpha
+// are shifted down into theirs, each pixel's alpha is spread over its two
+// lanes, and the results are merged back by their bytes.
+__m128i blend_four(__m128i s, __m128i d) {
+  const __m128i low_bytes = splat_lanes(0x00FF);
+  constexpr int alpha_lanes = _MM_SHUFFLE(3, 3, 1, 1);
+  const __m128i s_green_alpha = _mm_srli_epi16(s, 8);
+  const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s_green_alpha, alpha_lanes), alpha_lanes);
+  const __m128i inverse = _mm_xor_si128(a, low_bytes);  // 255 - a
+  const __m128i blue_red = mix_lanes(_mm_and_si128(s, low_bytes), a, _mm_and_si128(d, low_bytes), inverse);
+  const __m128i green_alpha =
+      _mm_adds_epu16(_mm_mullo_epi16(s_green_alpha, a), _mm_mullo_epi16(_mm_srli_epi16(d, 8), inverse));
+  return _mm_or_si128(blue_red, _mm_andnot_si128(low_bytes, green_alpha));
+}
+
+bool all_zero(__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xFFFF; }
+
+template <bool tinted>
+void blend_sse2_with(uint32_t* dst, const uint32_t* src, std::size_t count, BlendSource source) {
   const __m128i keep = splat_pixel(source.keep_mask);
   const __m128i colour_bits = splat_pixel(source.colour_bits);
-  // The alpha lane weighs the source 0 and the destination 256, so the
-  // destination's alpha byte comes through unchanged.
-  const __m128i colour_lanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
-  const __m128i full_weight = _mm_set_epi16(256, 255, 255, 255, 256, 255, 255, 255);
+  const __m128i alpha_bytes = splat_pixel(0xFF000000u);
+  const __m128i ones = splat_pixel(0x01010101u);
+  const auto source_four = [&](std::size_t at) {
+    const __m128i s = load(src + at);
+    return tinted ? _mm_or_si128(_mm_and_si128(s, keep), colour_bits) : s;
+  };
+  // Eight pixels per step. Pictures have wide areas where all eight alphas
+  // are 0, or all 255; there the blend reduces to a saturating subtract of 1
+  // from every byte of the destination or the source, since (x * 255) >> 8
+  // is x - 1 for every byte x above 0.
   std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m128i s0 = source_four(i);
+    const __m128i s1 = source_four(i + 4);
+    if (all_zero(_mm_and_si128(_mm_or_si128(s0, s1), alpha_bytes))) {
+      store(dst + i, _mm_subs_epu8(load(dst + i), ones));
+      store(dst + i + 4, _mm_subs_epu8(load(dst + i + 4), ones));
+    } else if (all_zero(_mm_andnot_si128(_mm_and_si128(s0, s1), alpha_bytes))) {
+      store(dst + i, _mm_subs_epu8(s0, ones));
+      store(dst + i + 4, _mm_subs_epu8(s1, ones));
+    } else {
+      store(dst + i, blend_four(s0, load(dst + i)));
+      store(dst + i + 4, blend_four(s1, load(dst + i + 4)));
+    }
+  }
   for (; i + 4 <= count; i += 4) {
-    const __m128i s = _mm_or_si128(_mm_and_si128(load(src + i), keep), colour_bits);
-    const __m128i d = load(dst + i);
-    const __m128i s_low = widen_low(s);
-    const __m128i s_high = widen_high(s);
-    const __m128i a_low = _mm_and_si128(spread_alpha(s_low), colour_lanes);
-    const __m128i a_high = _mm_and_si128(spread_alpha(s_high), colour_lanes);
-    const __m128i low = mix_lanes(s_low, a_low, widen_low(d), _mm_sub_epi16(full_weight, a_low));
-    const __m128i high = mix_lanes(s_high, a_high, widen_high(d), _mm_sub_epi16(full_weight, a_high));
-    store(dst + i, _mm_packus_epi16(low, high));
+    store(dst + i, blend_four(source_four(i), load(dst + i)));
   }
   blend_scalar(dst + i, src + i, count - i, source);
+}
+
+void blend_sse2(uint32_t* dst, const uint32_t* src, std::size_t count, BlendSource source) {
+  const bool tinted = source.keep_mask != BlendSource{}.keep_mask || source.colour_bits != BlendSource{}.colour_bits;
+  if (tinted) {
+    blend_sse2_with<true>(dst, src, count, source);
+  } else {
+    blend_sse2_with<false>(dst, src, count, source);
+  }
 }
 
 void fade_sse2(uint32_t* dst, const uint32_t* src, std::size_t count, uint32_t level, uint32_t colour) {

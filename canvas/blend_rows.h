@@ -33,8 +33,8 @@ constexpr BlendSource blend_source(uint32_t colour, bool tint) {
 // All kernels work on `count` pixels; every blend is (x * w1 + y * w2) >> 8
 // per byte with w1 + w2 <= 255, so nothing ever saturates.
 
-// Colour bytes: d = (d * (255 - a) + s * a) >> 8 with a the source alpha,
-// written even when a is 0. The destination keeps its alpha byte.
+// Every byte, alpha included: d = (d * (255 - a) + s * a) >> 8 with a the
+// source alpha, written even when a is 0.
 void canvas_row_blend(RowPath path, uint32_t* dst, const uint32_t* src, std::size_t count, BlendSource source);
 
 // All four bytes: d = (s * level + colour * (255 - level)) >> 8. dst may equal src.

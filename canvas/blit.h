@@ -25,12 +25,15 @@ void canvas_blit(Canvas& dst, const Canvas& src, int32_t dx, int32_t dy, int32_t
 // The whole source at (x, y).
 void canvas_blit_at(Canvas& dst, const Canvas& src, int32_t x, int32_t y);
 
-// Blends the colour bytes of the w x h rectangle at (sx, sy) of src over
-// (dx, dy) of dst by the source alpha a: d = (d * (255 - a) + s * a) >> 8.
-// Every covered pixel is rewritten, even at alpha 0. With tint the colour
-// replaces the source colour and the source alpha serves as its coverage.
-// Clipped against both canvases. The destination keeps its alpha byte: only
-// colour is mixed, and a canvas's coverage stays its own.
+// Blends the w x h rectangle at (sx, sy) of src over (dx, dy) of dst by the
+// source alpha a: d = (d * (255 - a) + s * a) >> 8 for every byte. Every
+// covered pixel is rewritten, even at alpha 0. With tint the colour replaces
+// the source colour and the source alpha serves as its coverage. Clipped
+// against both canvases.
+// The alpha byte goes through the same formula as the colour bytes, so it
+// becomes (d.a * (255 - a) + a * a) >> 8: nothing reads the alpha of a
+// blended canvas, and one formula for all four bytes keeps the vector path
+// short (uniform runs of alpha 0 or 255 become a single saturating subtract).
 void canvas_blit_alpha(Canvas& dst, const Canvas& src, int32_t dx, int32_t dy, int32_t sx, int32_t sy, int32_t w,
                        int32_t h, uint32_t colour, bool tint);
 

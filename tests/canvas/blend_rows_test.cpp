@@ -14,16 +14,15 @@ namespace {
 
 // Row lengths around the four-pixel step, plus a long odd one.
 constexpr std::array COUNTS = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 16, 17, 31, 257};
+constexpr int ROUNDS = 40;
 
 std::string path_name(RowPath path) { return path == RowPath::sse2 ? "sse2" : "scalar"; }
 
 // Random pixels whose alphas favour the values the formulas treat specially.
-uint32_t random_pixel(std::mt19937& random) {
+uint32_t random_alpha(std::mt19937& random) {
   constexpr std::array<uint32_t, 6> special_alphas = {0, 1, 200, 201, 254, 255};
-  const uint32_t colour = random() & 0x00FFFFFFu;
   const uint32_t pick = random() % 10;
-  const uint32_t alpha = pick < special_alphas.size() ? special_alphas[pick] : random() & 0xFF;
-  return (alpha << 24) | colour;
+  return pick < special_alphas.size() ? special_alphas[pick] : random() & 0xFF;
 }
 
 struct Rows {
@@ -31,12 +30,21 @@ struct Rows {
   std::vector<uint32_t> src;
 };
 
-// Rows one pixel into their blocks, so the vector loads are unaligned.
-Rows random_rows(std::mt19937& random, std::size_t count) {
+// Rows one pixel into their blocks, so the vector loads are unaligned. In
+// every other round the source alphas come in runs of up to 12 equal values,
+// as in pictures with transparent and opaque areas.
+Rows random_rows(std::mt19937& random, std::size_t count, bool alpha_runs) {
   Rows rows{std::vector<uint32_t>(count + 1), std::vector<uint32_t>(count + 1)};
+  uint32_t alpha = 0;
+  std::size_t run_left = 0;
   for (std::size_t i = 0; i <= count; ++i) {
-    rows.dst[i] = random_pixel(random);
-    rows.src[i] = random_pixel(random);
+    if (!alpha_runs || run_left == 0) {
+      alpha = random_alpha(random);
+      run_left = 1 + random() % 12;
+    }
+    --run_left;
+    rows.dst[i] = (random_alpha(random) << 24) | (random() & 0x00FFFFFFu);
+    rows.src[i] = (alpha << 24) | (random() & 0x00FFFFFFu);
   }
   return rows;
 }
@@ -49,9 +57,9 @@ void expect_matches_reference(const Kernel& kernel, const Reference& reference) 
   std::mt19937 random(12345);
   for (RowPath path : ROW_PATHS) {
     for (int count : COUNTS) {
-      for (int round = 0; round < 20; ++round) {
+      for (int round = 0; round < ROUNDS; ++round) {
         SCOPED_TRACE(path_name(path) + ", " + std::to_string(count) + " pixels");
-        Rows rows = random_rows(random, static_cast<std::size_t>(count));
+        Rows rows = random_rows(random, static_cast<std::size_t>(count), round % 2 == 1);
         const Rows before = rows;
         kernel(path, rows.dst.data() + 1, rows.src.data() + 1, static_cast<std::size_t>(count));
         ASSERT_EQ(rows.dst[0], before.dst[0]) << "wrote before the row";

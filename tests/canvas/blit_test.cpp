@@ -123,14 +123,15 @@ struct BlendCase {
 };
 
 const std::array BLEND_CASES = {
-    BlendCase{"alpha 255 turns 255 into 254", 0xFF000000u, 0xFFFFFFFFu, false, 0, 0xFFFEFEFEu},
-    BlendCase{"alpha 255 ignores the destination colour", 0x12808080u, 0xFFFFFFFFu, false, 0, 0x12FEFEFEu},
-    BlendCase{"alpha 0 still rewrites: d becomes (d * 255) >> 8", 0xFFFF8001u, 0x00ABCDEFu, false, 0, 0xFFFE7F00u},
-    BlendCase{"alpha 128 mixes both", 0xFF604020u, 0x80204060u, false, 0, 0xFF3F3F3Fu},
-    BlendCase{"tint red at alpha 128 over white", 0xFFFFFFFFu, 0x8000FF00u, true, 0xFFFF0000u, 0xFFFE7E7Eu},
+    BlendCase{"alpha 255 turns 255 into 254", 0xFF000000u, 0xFFFFFFFFu, false, 0, 0xFEFEFEFEu},
+    BlendCase{"alpha 255 ignores the destination", 0x12808080u, 0xFFFFFFFFu, false, 0, 0xFEFEFEFEu},
+    BlendCase{"alpha 0 still rewrites: d becomes (d * 255) >> 8", 0xFFFF8001u, 0x00ABCDEFu, false, 0, 0xFEFE7F00u},
+    BlendCase{"alpha 128 mixes every byte, alpha (255 * 127 + 128 * 128) >> 8", 0xFF604020u, 0x80204060u, false, 0,
+              0xBE3F3F3Fu},
+    BlendCase{"tint red at alpha 128 over white", 0xFFFFFFFFu, 0x8000FF00u, true, 0xFFFF0000u, 0xBEFE7E7Eu},
     BlendCase{"tint ignores the source colour at alpha 255", 0xFF000000u, 0xFF123456u, true, 0x00FFFFFFu,
-              0xFFFEFEFEu},
-    BlendCase{"colour without tint plays no part", 0xFF000000u, 0xFFFFFFFFu, false, 0xFFFF0000u, 0xFFFEFEFEu},
+              0xFEFEFEFEu},
+    BlendCase{"colour without tint plays no part", 0xFF000000u, 0xFFFFFFFFu, false, 0xFFFF0000u, 0xFEFEFEFEu},
 };
 
 TEST(BlitAlpha, ArithmeticOfOnePixel) {

@@ -12,11 +12,11 @@ constexpr uint32_t with_byte(uint32_t pixel, int index, uint32_t value) {
   return (pixel & ~(0xFFu << (8 * index))) | (value << (8 * index));
 }
 
-// Colour bytes d = (d * (255 - a) + s * a) >> 8; the destination alpha stays.
+// Every byte d = (d * (255 - a) + s * a) >> 8, the alpha byte included.
 constexpr uint32_t reference_blend(uint32_t d, uint32_t s) {
   const uint32_t a = s >> 24;
-  uint32_t out = d;
-  for (int i = 0; i < 3; ++i) {
+  uint32_t out = 0;
+  for (int i = 0; i < 4; ++i) {
     out = with_byte(out, i, (byte_of(d, i) * (255 - a) + byte_of(s, i) * a) >> 8);
   }
   return out;
