@@ -119,14 +119,21 @@ __m128i blend_four(__m128i s, __m128i d) {
   return _mm_or_si128(blue_red, _mm_andnot_si128(low_bytes, green_alpha));
 }
 
-bool all_zero(__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xFFFF; }
+
+// Whether the alpha byte of all four pixels equals the byte in `value`
+// (movemask bits 3, 7, 11 and 15 come from the alpha bytes).
+bool alphas_all(__m128i pixels, __m128i value) {
+  constexpr int alpha_bits = 0x8888;
+  return (_mm_movemask_epi8(_mm_cmpeq_epi8(pixels, value)) & alpha_bits) == alpha_bits;
+}
 
 template <bool tinted>
 void blend_sse2_with(uint32_t* dst, const uint32_t* src, std::size_t count, BlendSource source) {
   const __m128i keep = splat_pixel(source.keep_mask);
   const __m128i colour_bits = splat_pixel(source.colour_bits);
-  const __m128i alpha_bytes = splat_pixel(0xFF000000u);
   const __m128i ones = splat_pixel(0x01010101u);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi8(-1);
   const auto source_four = [&](std::size_t at) {
     const __m128i s = load(src + at);
     return tinted ? _mm_or_si128(_mm_and_si128(s, keep), colour_bits) : s;
@@ -134,15 +141,16 @@ void blend_sse2_with(uint32_t* dst, const uint32_t* src, std::size_t count, Blen
   // Eight pixels per step. Pictures have wide areas where all eight alphas
   // are 0, or all 255; there the blend reduces to a saturating subtract of 1
   // from every byte of the destination or the source, since (x * 255) >> 8
-  // is x - 1 for every byte x above 0.
+  // is x - 1 for every byte x above 0. The eight alphas are all 0 when those
+  // of s0 | s1 are, all 255 when those of s0 & s1 are.
   std::size_t i = 0;
   for (; i + 8 <= count; i += 8) {
     const __m128i s0 = source_four(i);
     const __m128i s1 = source_four(i + 4);
-    if (all_zero(_mm_and_si128(_mm_or_si128(s0, s1), alpha_bytes))) {
+    if (alphas_all(_mm_or_si128(s0, s1), zero)) {
       store(dst + i, _mm_subs_epu8(load(dst + i), ones));
       store(dst + i + 4, _mm_subs_epu8(load(dst + i + 4), ones));
-    } else if (all_zero(_mm_andnot_si128(_mm_and_si128(s0, s1), alpha_bytes))) {
+    } else if (alphas_all(_mm_and_si128(s0, s1), full)) {
       store(dst + i, _mm_subs_epu8(s0, ones));
       store(dst + i + 4, _mm_subs_epu8(s1, ones));
     } else {
