@@ -70,7 +70,55 @@ void mat4_rotation_z(Mat4& m, float degrees) {
   m[5] = t.cos;
 }
 
+namespace {
+
+constexpr Mat4 IDENTITY{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+
+__m128i row_bits(const Mat4& m, std::size_t r) { return _mm_castps_si128(_mm_loadu_ps(&m.m[4 * r])); }
+
+// Bit for bit, so -0 off the diagonal does not count.
+bool is_identity(const Mat4& m) {
+  __m128i equal = _mm_set1_epi32(-1);
+  for (std::size_t r = 0; r < 4; ++r) {
+    equal = _mm_and_si128(equal, _mm_cmpeq_epi32(row_bits(m, r), row_bits(IDENTITY, r)));
+  }
+  return _mm_movemask_epi8(equal) == 0xFFFF;
+}
+
+// The identity times a finite b: each sum has the term b[i] and three
+// products of +0 with the rest of b's column, zeros signed like those
+// elements. A zero sum is -0 only when all its terms are, so the product is b
+// with every zero made +0 unless its whole column is negative. Returns false,
+// writing nothing, when b holds an infinity or a NaN.
+bool identity_times(Mat4& product, const Mat4& b) {
+  const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
+  const __m128i exponent = _mm_set1_epi32(0x7F800000);
+  __m128i rows[4];
+  __m128i not_finite = _mm_setzero_si128();
+  __m128i column_negative = sign;
+  for (std::size_t r = 0; r < 4; ++r) {
+    rows[r] = row_bits(b, r);
+    not_finite = _mm_or_si128(not_finite, _mm_cmpeq_epi32(_mm_and_si128(rows[r], exponent), exponent));
+    column_negative = _mm_and_si128(column_negative, rows[r]);
+  }
+  if (_mm_movemask_epi8(not_finite) != 0) {
+    return false;
+  }
+  for (std::size_t r = 0; r < 4; ++r) {
+    const __m128i zero = _mm_cmpeq_epi32(_mm_andnot_si128(sign, rows[r]), _mm_setzero_si128());
+    const __m128i bits = _mm_or_si128(_mm_and_si128(zero, column_negative), _mm_andnot_si128(zero, rows[r]));
+    _mm_storeu_ps(&product.m[4 * r], _mm_castsi128_ps(bits));
+  }
+  return true;
+}
+
+}  // namespace
+
 void mat4_multiply(Mat4& a, const Mat4& b) {
+  // Matrices are built from sr_load_identity, so the identity on the left is common.
+  if (is_identity(a) && identity_times(a, b)) {
+    return;
+  }
   // Two columns per register in double: each element's sum runs in the order
   // a0 b0 + a1 b4 + a2 b8 + a3 b12, with exact products of the floats.
   __m128d b_low[4];   // columns 0 and 1 of each row of b

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -102,24 +108,73 @@ TEST(Mat4, NormalizeScalesToUnitLengthAndZeroGivesNaN) {
   EXPECT_TRUE(std::isnan(zero.nz));
 }
 
+// a x b as the sums are defined: in double, in the order of k, rounded once.
+Mat4 product_by_definition(const Mat4& a, const Mat4& b) {
+  Mat4 product;
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      double sum = static_cast<double>(a[4 * r]) * b[c];
+      for (int k = 1; k < 4; ++k) {
+        sum += static_cast<double>(a[4 * r + k]) * b[4 * k + c];
+      }
+      product[4 * r + c] = static_cast<float>(sum);
+    }
+  }
+  return product;
+}
+
+// The same bits, or NaN in both (which NaN depends on the operand order).
+void expect_same_matrix(const Mat4& actual, const Mat4& expected, const std::string& what) {
+  for (int i = 0; i < 16; ++i) {
+    if (std::isnan(expected[i])) {
+      EXPECT_TRUE(std::isnan(actual[i])) << what << " element " << i;
+    } else {
+      EXPECT_EQ(std::bit_cast<uint32_t>(actual[i]), std::bit_cast<uint32_t>(expected[i]))
+          << what << " element " << i << ": " << actual[i] << " for " << expected[i];
+    }
+  }
+}
+
 TEST(Mat4, MultiplyBySelfSquares) {
   Mat4 a;
   for (int i = 0; i < 16; ++i) {
     a[i] = static_cast<float>(i % 5) - 1.5f;
   }
-  Mat4 expected;
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      double sum = 0;
-      for (int k = 0; k < 4; ++k) {
-        sum += static_cast<double>(a[4 * r + k]) * a[4 * k + c];
-      }
-      expected[4 * r + c] = static_cast<float>(sum);
-    }
-  }
+  const Mat4 expected = product_by_definition(a, a);
   mat4_multiply(a, a);
-  for (int i = 0; i < 16; ++i) {
-    EXPECT_EQ(a[i], expected[i]) << i;
+  expect_same_matrix(a, expected, "a x a");
+}
+
+// The identity on the left takes a shortcut; it must give the defined sums
+// bit for bit, signed zeros included: identity x rotation(0) is the identity
+// with +0 where the rotation holds -0, and a zero stays -0 only when its whole
+// column is negative.
+TEST(Mat4, IdentityOnTheLeftGivesTheDefinedProduct) {
+  Mat4 identity;
+  mat4_identity(identity);
+  Mat4 turn;
+  mat4_rotation_z(turn, 0.0f);  // -0 at index 1
+  Mat4 turned = identity;
+  mat4_multiply(turned, turn);
+  expect_same_matrix(turned, identity, "identity x rotation(0)");
+  EXPECT_FALSE(std::signbit(turned[1]));
+
+  std::mt19937 random(4);
+  const std::array<float, 10> pool = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -3.25f, 1e-30f, -1e30f,
+                                      std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  for (int trial = 0; trial < 20000; ++trial) {
+    // Mostly zeros and negatives, so that whole negative columns occur.
+    Mat4 b;
+    for (float& element : b.m) {
+      const uint32_t pick = random() % 64;
+      element = pick < 56 ? pool[pick % 4] : pick < 62 ? pool[4 + pick % 4] : pool[8 + pick % 2];
+    }
+    Mat4 product = identity;
+    mat4_multiply(product, b);
+    expect_same_matrix(product, product_by_definition(identity, b), "trial " + std::to_string(trial));
+    if (HasFailure()) {
+      break;
+    }
   }
 }
 
