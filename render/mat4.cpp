@@ -29,45 +29,38 @@ Turn turn_of(float degrees) {
   return {static_cast<float>(std::cos(t)), static_cast<float>(std::sin(t))};
 }
 
+// Matrices are written a row per store, so that a product reading a row at
+// once does not wait for single elements to reach memory.
+void set_rows(Mat4& m, __m128 r0, __m128 r1, __m128 r2, __m128 r3) {
+  _mm_storeu_ps(&m.m[0], r0);
+  _mm_storeu_ps(&m.m[4], r1);
+  _mm_storeu_ps(&m.m[8], r2);
+  _mm_storeu_ps(&m.m[12], r3);
+}
+
 }  // namespace
 
 void mat4_identity(Mat4& m) {
-  m = Mat4{};
-  m[0] = m[5] = m[10] = m[15] = 1.0f;
+  set_rows(m, _mm_setr_ps(1, 0, 0, 0), _mm_setr_ps(0, 1, 0, 0), _mm_setr_ps(0, 0, 1, 0), _mm_setr_ps(0, 0, 0, 1));
 }
 
 void mat4_translation(Mat4& m, float x, float y, float z) {
-  mat4_identity(m);
-  m[12] = x;
-  m[13] = -y;
-  m[14] = -z;
+  set_rows(m, _mm_setr_ps(1, 0, 0, 0), _mm_setr_ps(0, 1, 0, 0), _mm_setr_ps(0, 0, 1, 0), _mm_setr_ps(x, -y, -z, 1));
 }
 
 void mat4_rotation_x(Mat4& m, float degrees) {
-  const Turn t = turn_of(degrees);
-  mat4_identity(m);
-  m[5] = t.cos;
-  m[6] = t.sin;
-  m[9] = -t.sin;
-  m[10] = t.cos;
+  const auto [c, s] = turn_of(degrees);
+  set_rows(m, _mm_setr_ps(1, 0, 0, 0), _mm_setr_ps(0, c, s, 0), _mm_setr_ps(0, -s, c, 0), _mm_setr_ps(0, 0, 0, 1));
 }
 
 void mat4_rotation_y(Mat4& m, float degrees) {
-  const Turn t = turn_of(degrees);
-  mat4_identity(m);
-  m[0] = t.cos;
-  m[2] = t.sin;
-  m[8] = -t.sin;
-  m[10] = t.cos;
+  const auto [c, s] = turn_of(degrees);
+  set_rows(m, _mm_setr_ps(c, 0, s, 0), _mm_setr_ps(0, 1, 0, 0), _mm_setr_ps(-s, 0, c, 0), _mm_setr_ps(0, 0, 0, 1));
 }
 
 void mat4_rotation_z(Mat4& m, float degrees) {
-  const Turn t = turn_of(degrees);
-  mat4_identity(m);
-  m[0] = t.cos;
-  m[1] = -t.sin;
-  m[4] = t.sin;
-  m[5] = t.cos;
+  const auto [c, s] = turn_of(degrees);
+  set_rows(m, _mm_setr_ps(c, -s, 0, 0), _mm_setr_ps(s, c, 0, 0), _mm_setr_ps(0, 0, 1, 0), _mm_setr_ps(0, 0, 0, 1));
 }
 
 namespace {
@@ -76,14 +69,17 @@ constexpr Mat4 IDENTITY{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 
 __m128i row_bits(const Mat4& m, std::size_t r) { return _mm_castps_si128(_mm_loadu_ps(&m.m[4 * r])); }
 
-// Bit for bit, so -0 off the diagonal does not count.
-bool is_identity(const Mat4& m) {
+}  // namespace
+
+bool mat4_is_identity(const Mat4& m) {
   __m128i equal = _mm_set1_epi32(-1);
   for (std::size_t r = 0; r < 4; ++r) {
     equal = _mm_and_si128(equal, _mm_cmpeq_epi32(row_bits(m, r), row_bits(IDENTITY, r)));
   }
   return _mm_movemask_epi8(equal) == 0xFFFF;
 }
+
+namespace {
 
 // The identity times a finite b: each sum has the term b[i] and three
 // products of +0 with the rest of b's column, zeros signed like those
@@ -116,7 +112,7 @@ bool identity_times(Mat4& product, const Mat4& b) {
 
 void mat4_multiply(Mat4& a, const Mat4& b) {
   // Matrices are built from sr_load_identity, so the identity on the left is common.
-  if (is_identity(a) && identity_times(a, b)) {
+  if (mat4_is_identity(a) && identity_times(a, b)) {
     return;
   }
   // Two columns per register in double: each element's sum runs in the order

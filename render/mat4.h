@@ -29,6 +29,8 @@ void mat4_translation(Mat4& m, float x, float y, float z);
 void mat4_rotation_x(Mat4& m, float degrees);
 void mat4_rotation_y(Mat4& m, float degrees);
 void mat4_rotation_z(Mat4& m, float degrees);
+// Bit for bit: -0 off the diagonal does not count.
+bool mat4_is_identity(const Mat4& m);
 // a := a x b; a and b may be the same matrix.
 void mat4_multiply(Mat4& a, const Mat4& b);
 // Scales nx, ny, nz to unit length; a zero normal gives NaNs.

@@ -183,15 +183,20 @@ void sr_translate(float x, float y, float z) {
 }
 
 void sr_rotate(float ax, float ay, float az) {
-  Mat4 about_x;
-  Mat4 about_y;
-  Mat4 about_z;
-  mat4_rotation_x(about_x, ax);
-  mat4_rotation_y(about_y, ay);
-  mat4_rotation_z(about_z, az);
-  mat4_multiply(sr_current_matrix, about_z);
-  mat4_multiply(sr_current_matrix, about_y);
-  mat4_multiply(sr_current_matrix, about_x);
+  // The identity turned by a zero angle is the identity again, bit for bit:
+  // every sum holds a +0 product besides the rotation's element. So unturned
+  // axes of a fresh matrix, every snowflake's, cost nothing.
+  const auto append = [](float degrees, void (*rotation)(Mat4&, float)) {
+    if (degrees == 0 && mat4_is_identity(sr_current_matrix)) {
+      return;
+    }
+    Mat4 turn;
+    rotation(turn, degrees);
+    mat4_multiply(sr_current_matrix, turn);
+  };
+  append(az, mat4_rotation_z);
+  append(ay, mat4_rotation_y);
+  append(ax, mat4_rotation_x);
 }
 
 void sr_begin_frame() {

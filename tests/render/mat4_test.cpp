@@ -152,12 +152,19 @@ TEST(Mat4, MultiplyBySelfSquares) {
 TEST(Mat4, IdentityOnTheLeftGivesTheDefinedProduct) {
   Mat4 identity;
   mat4_identity(identity);
-  Mat4 turn;
-  mat4_rotation_z(turn, 0.0f);  // -0 at index 1
-  Mat4 turned = identity;
-  mat4_multiply(turned, turn);
-  expect_same_matrix(turned, identity, "identity x rotation(0)");
-  EXPECT_FALSE(std::signbit(turned[1]));
+  // Rotations by a signed zero hold a -0; the product is the identity itself,
+  // which lets sr_rotate skip unturned axes of a fresh matrix.
+  for (auto rotation : {mat4_rotation_x, mat4_rotation_y, mat4_rotation_z}) {
+    for (const float zero : {0.0f, -0.0f}) {
+      Mat4 turn;
+      rotation(turn, zero);
+      const Mat4 defined = product_by_definition(identity, turn);
+      EXPECT_TRUE(mat4_is_identity(defined));
+      Mat4 turned = identity;
+      mat4_multiply(turned, turn);
+      expect_same_matrix(turned, defined, "identity x rotation(" + std::to_string(zero) + ")");
+    }
+  }
 
   std::mt19937 random(4);
   const std::array<float, 10> pool = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -3.25f, 1e-30f, -1e30f,
