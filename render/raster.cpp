@@ -8,7 +8,6 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -70,26 +69,21 @@ SpanEdge edge_from(float x, const Coords& t, const EdgeSlopes& s, double step) {
   return e;
 }
 
-struct TriangleHalf {
-  SpanEdge left;
-  SpanEdge right;
-  int32_t first_row = 0;
-  int32_t row_count = 0;
-};
+// The 16.16 changes per pixel: du/dx, dv/dx, du1/dx, dv1/dx.
+using PixelSteps = std::array<int32_t, 4>;
 
-struct TriangleSetup {
-  TriangleHalf upper;
-  TriangleHalf lower;
-  std::array<int32_t, 4> dt_dx;  // du/dx, dv/dx, du1/dx, dv1/dx in 16.16
-};
-
-template <std::size_t CoordCount>
-std::optional<TriangleSetup> set_up_triangle(const RenderTriangle& triangle) {
-  SetupCorner a = setup_corner(triangle.corners[0]);
-  SetupCorner b = setup_corner(triangle.corners[1]);
-  SetupCorner c = setup_corner(triangle.corners[2]);
-  const auto order = [](SetupCorner& upper, SetupCorner& lower) {
-    if (upper.first_row > lower.first_row) {
+// Sets up the triangle and, once every rejection has passed, calls
+// draw_half(left edge, right edge, first row, row count, pixel steps) for
+// each half that has rows, the upper one first.
+template <std::size_t CoordCount, class DrawHalf>
+void set_up_triangle(const RenderTriangle& triangle, DrawHalf&& draw_half) {
+  const std::array<SetupCorner, 3> corners = {setup_corner(triangle.corners[0]), setup_corner(triangle.corners[1]),
+                                              setup_corner(triangle.corners[2])};
+  const SetupCorner* a = &corners[0];
+  const SetupCorner* b = &corners[1];
+  const SetupCorner* c = &corners[2];
+  const auto order = [](const SetupCorner*& upper, const SetupCorner*& lower) {
+    if (upper->first_row > lower->first_row) {
       std::swap(upper, lower);
     }
   };
@@ -97,51 +91,49 @@ std::optional<TriangleSetup> set_up_triangle(const RenderTriangle& triangle) {
   order(a, c);
   order(b, c);
 
-  const double twice_area = (static_cast<double>(c.x) - a.x) * (static_cast<double>(b.y) - a.y) -
-                            (static_cast<double>(c.y) - a.y) * (static_cast<double>(b.x) - a.x);
-  if (std::abs(twice_area) < 0.5 || c.first_row == a.first_row) {
-    return std::nullopt;
+  const double twice_area = (static_cast<double>(c->x) - a->x) * (static_cast<double>(b->y) - a->y) -
+                            (static_cast<double>(c->y) - a->y) * (static_cast<double>(b->x) - a->x);
+  if (std::abs(twice_area) < 0.5 || c->first_row == a->first_row) {
+    return;
   }
 
-  const EdgeSlopes long_slopes = edge_slopes<CoordCount>(a, c);
+  const EdgeSlopes long_slopes = edge_slopes<CoordCount>(*a, *c);
   // The long edge at the height of the middle corner.
-  const double middle_step = static_cast<double>(b.y) - a.y;
-  const float xm = static_cast<float>(a.x + long_slopes.dx * middle_step);
+  const double middle_step = static_cast<double>(b->y) - a->y;
+  const float xm = static_cast<float>(a->x + long_slopes.dx * middle_step);
   Coords tm{};
   for (std::size_t i = 0; i < CoordCount; ++i) {
-    tm[i] = static_cast<float>(a.t[i] + long_slopes.dt[i] * middle_step);
+    tm[i] = static_cast<float>(a->t[i] + long_slopes.dt[i] * middle_step);
   }
-  const double middle_width = static_cast<double>(b.x) - xm;
+  const double middle_width = static_cast<double>(b->x) - xm;
   if (std::abs(middle_width) < 0.1) {
-    return std::nullopt;
+    return;
   }
 
-  TriangleSetup setup{};
+  PixelSteps dt_dx{};
   for (std::size_t i = 0; i < CoordCount; ++i) {
-    setup.dt_dx[i] = sr_to_fixed((static_cast<double>(b.t[i]) - tm[i]) / middle_width);
+    dt_dx[i] = sr_to_fixed((static_cast<double>(b->t[i]) - tm[i]) / middle_width);
   }
-  const bool long_edge_left = !(xm > b.x);
-  const auto place = [long_edge_left](TriangleHalf& half, const SpanEdge& long_edge, const SpanEdge& short_edge) {
-    half.left = long_edge_left ? long_edge : short_edge;
-    half.right = long_edge_left ? short_edge : long_edge;
+  const bool long_edge_left = !(xm > b->x);
+  const auto draw = [&](int32_t first_row, int32_t row_count, const SpanEdge& long_edge, const SpanEdge& short_edge) {
+    if (long_edge_left) {
+      draw_half(long_edge, short_edge, first_row, row_count, dt_dx);
+    } else {
+      draw_half(short_edge, long_edge, first_row, row_count, dt_dx);
+    }
   };
 
-  setup.upper.first_row = a.first_row;
-  setup.upper.row_count = b.first_row - a.first_row;
-  if (setup.upper.row_count > 0) {
-    const double p = a.first_row - static_cast<double>(a.y);
-    place(setup.upper, edge_from<CoordCount>(a.x, a.t, long_slopes, p),
-          edge_from<CoordCount>(a.x, a.t, edge_slopes<CoordCount>(a, b), p));
+  if (const int32_t rows = b->first_row - a->first_row; rows > 0) {
+    const double p = a->first_row - static_cast<double>(a->y);
+    draw(a->first_row, rows, edge_from<CoordCount>(a->x, a->t, long_slopes, p),
+         edge_from<CoordCount>(a->x, a->t, edge_slopes<CoordCount>(*a, *b), p));
   }
-  setup.lower.first_row = b.first_row;
-  setup.lower.row_count = c.first_row - b.first_row;
-  if (setup.lower.row_count > 0) {
+  if (const int32_t rows = c->first_row - b->first_row; rows > 0) {
     // The long edge restarts from its exact value at the middle corner.
-    const double q = b.first_row - static_cast<double>(b.y);
-    place(setup.lower, edge_from<CoordCount>(xm, tm, long_slopes, q),
-          edge_from<CoordCount>(b.x, b.t, edge_slopes<CoordCount>(b, c), q));
+    const double q = b->first_row - static_cast<double>(b->y);
+    draw(b->first_row, rows, edge_from<CoordCount>(xm, tm, long_slopes, q),
+         edge_from<CoordCount>(b->x, b->t, edge_slopes<CoordCount>(*b, *c), q));
   }
-  return setup;
 }
 
 bool has_texels(const Canvas& texture) {
@@ -308,57 +300,57 @@ template <int32_t Mode, class Walk>
   }
 }
 
-uint32_t fixed_of(float value) {
-  // The floats hold integers; the top of the range rounds up to 2^31.
-  if (value >= 2147483648.0f) {
-    return static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
-  }
-  return static_cast<uint32_t>(static_cast<int32_t>(value));
+// The 16.16 integers that float-held values stand for; the top of the range
+// (2^31 once rounded to float) reads as the largest integer.
+__m128i fixed_of(__m128 values) {
+  const __m128i top = _mm_castps_si128(_mm_cmpge_ps(values, _mm_set1_ps(2147483648.0f)));
+  return _mm_xor_si128(_mm_cvttps_epi32(values), top);
 }
 
-// An edge as integers for stepping; the sum of the value and its float-held
-// step is exact, so integer additions give it.
-struct FixedEdge {
-  uint32_t x, dx, u, du, v, dv, u1, du1, v1, dv1;
+// Both edges of a half as integers, stepped a row at a time with one vector
+// add: the sum of a value and its float-held step is exact, so integer
+// additions give it (wrapping like 32-bit integers).
+struct EdgeWalk {
+  EdgeWalk(const SpanEdge& left, const SpanEdge& right)
+      : position(fixed_of(_mm_setr_ps(left.x, right.x, left.u, left.v))),
+        step(fixed_of(_mm_setr_ps(left.dx_dy, right.dx_dy, left.du_dy, left.dv_dy))),
+        unit1(fixed_of(_mm_setr_ps(left.u1, left.v1, 0, 0))),
+        unit1_step(fixed_of(_mm_setr_ps(left.du1_dy, left.dv1_dy, 0, 0))) {}
 
-  explicit FixedEdge(const SpanEdge& e)
-      : x(fixed_of(e.x)),
-        dx(fixed_of(e.dx_dy)),
-        u(fixed_of(e.u)),
-        du(fixed_of(e.du_dy)),
-        v(fixed_of(e.v)),
-        dv(fixed_of(e.dv_dy)),
-        u1(fixed_of(e.u1)),
-        du1(fixed_of(e.du1_dy)),
-        v1(fixed_of(e.v1)),
-        dv1(fixed_of(e.dv1_dy)) {}
-
-  int32_t first_column() const { return sr_fixed_ceil(static_cast<int32_t>(x)); }
+  int32_t start_column() const { return sr_fixed_ceil(_mm_cvtsi128_si32(position)); }
+  int32_t end_column() const { return sr_fixed_ceil(_mm_cvtsi128_si32(_mm_shuffle_epi32(position, 1))); }
+  uint32_t u() const { return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(position, 2))); }
+  uint32_t v() const { return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(position, 3))); }
+  uint32_t u1() const { return static_cast<uint32_t>(_mm_cvtsi128_si32(unit1)); }
+  uint32_t v1() const { return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(unit1, 1))); }
   void advance() {
-    x += dx;
-    u += du;
-    v += dv;
-    u1 += du1;
-    v1 += dv1;
+    position = _mm_add_epi32(position, step);
+    unit1 = _mm_add_epi32(unit1, unit1_step);
   }
+
+  __m128i position;  // left x, right x, left u, left v
+  __m128i step;
+  __m128i unit1;  // left u1, v1
+  __m128i unit1_step;
 };
 
-// Calls draw(row pixels from the start column, pixel count, left edge) for
-// every row with at least one pixel.
+// Calls draw(row pixels from the start column, pixel count, edges) for every
+// row with at least one pixel.
 template <class DrawRow>
-void walk_rows(const SpanEdge& left_edge, const SpanEdge& right_edge, int32_t first_row, int32_t row_count,
-               DrawRow&& draw) {
-  FixedEdge left(left_edge);
-  FixedEdge right(right_edge);
-  for (int32_t r = 0; r < row_count; ++r) {
-    const int32_t start = left.first_column();
-    const int32_t count = right.first_column() - start;
+[[gnu::always_inline]] inline void walk_rows(const SpanEdge& left, const SpanEdge& right, int32_t first_row,
+                                             int32_t row_count, DrawRow&& draw) {
+  // Locals: the pixel stores could otherwise alias the target record.
+  uint32_t* const pixels = sr_target.pixels;
+  const int64_t width = sr_target.width;
+  EdgeWalk edges(left, right);
+  int64_t row_start = first_row * width;
+  for (int32_t r = 0; r < row_count; ++r, row_start += width) {
+    const int32_t start = edges.start_column();
+    const int32_t count = edges.end_column() - start;
     if (count >= 1) {
-      uint32_t* row = sr_target.pixels + static_cast<std::ptrdiff_t>(first_row + r) * sr_target.width;
-      draw(row + start, count, left);
+      draw(pixels + row_start + start, count, edges);
     }
-    left.advance();
-    right.advance();
+    edges.advance();
   }
 }
 
@@ -366,8 +358,8 @@ template <int32_t Mode, class Texels>
 void single_span(const SpanJob& job, const Texels& texels) {
   const LaneSteps steps = lane_steps(job.du_dx, job.dv_dx);
   walk_rows(job.left, job.right, job.first_row, job.row_count,
-            [&](uint32_t* dst, int32_t count, const FixedEdge& left) {
-              TexelWalk<Texels> walk(texels, left.u, left.v, steps);
+            [&](uint32_t* dst, int32_t count, const EdgeWalk& edges) {
+              TexelWalk<Texels> walk(texels, edges.u(), edges.v(), steps);
               draw_row<Mode>(dst, count, walk);
             });
 }
@@ -388,9 +380,10 @@ void dual_span(const DualSpanJob& job) {
   const LaneSteps steps0 = lane_steps(job.du_dx, job.dv_dx);
   const LaneSteps steps1 = lane_steps(job.du1_dx, job.dv1_dx);
   walk_rows(job.left, job.right, job.first_row, job.row_count,
-            [&](uint32_t* dst, int32_t count, const FixedEdge& left) {
-              DualTexelWalk<TextureMode, WrappedTexels> walk{TexelWalk<WrappedTexels>(texels0, left.u, left.v, steps0),
-                                                             TexelWalk<WrappedTexels>(texels1, left.u1, left.v1, steps1)};
+            [&](uint32_t* dst, int32_t count, const EdgeWalk& edges) {
+              DualTexelWalk<TextureMode, WrappedTexels> walk{
+                  TexelWalk<WrappedTexels>(texels0, edges.u(), edges.v(), steps0),
+                  TexelWalk<WrappedTexels>(texels1, edges.u1(), edges.v1(), steps1)};
               draw_row<Mode>(dst, count, walk);
             });
 }
@@ -419,6 +412,22 @@ std::size_t texture_mode_index(int32_t mode) {
   return static_cast<std::size_t>(sr_combine_is_active(mode) ? mode : SR_COMBINE_OFF);
 }
 
+// The routine for a framebuffer mode: the copy for SR_COMBINE_OFF, none for a
+// mode that changes nothing.
+SingleSpan single_span_for(int32_t mode) {
+  if (mode == SR_COMBINE_OFF || sr_combine_is_active(mode)) {
+    return SINGLE_SPANS[static_cast<std::size_t>(mode)];
+  }
+  return nullptr;
+}
+
+DualSpan dual_span_for(int32_t texture_mode, int32_t mode) {
+  if (mode == SR_COMBINE_OFF || sr_combine_is_active(mode)) {
+    return DUAL_SPANS[texture_mode_index(texture_mode) * MODE_COUNT + static_cast<std::size_t>(mode)];
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool sr_lies_inside_target(const RenderTriangle& triangle) {
@@ -432,23 +441,20 @@ bool sr_lies_inside_target(const RenderTriangle& triangle) {
   return sr_target.pixels != nullptr;
 }
 
-void sr_span_copy(SpanJob job) { SINGLE_SPANS[SR_COMBINE_OFF](job); }
+void sr_span_copy(SpanJob job) { single_span_for(SR_COMBINE_OFF)(job); }
 
 void sr_span_blend(SpanJob job) {
   // A mode that changes nothing leaves the canvas as it is.
   if (sr_combine_is_active(sr_framebuffer_combine_mode)) {
-    SINGLE_SPANS[static_cast<std::size_t>(sr_framebuffer_combine_mode)](job);
+    single_span_for(sr_framebuffer_combine_mode)(job);
   }
 }
 
-void sr_span_dual_copy(DualSpanJob job) {
-  DUAL_SPANS[texture_mode_index(sr_texture_combine_mode) * MODE_COUNT + SR_COMBINE_OFF](job);
-}
+void sr_span_dual_copy(DualSpanJob job) { dual_span_for(sr_texture_combine_mode, SR_COMBINE_OFF)(job); }
 
 void sr_span_dual_blend(DualSpanJob job) {
   if (sr_combine_is_active(sr_framebuffer_combine_mode)) {
-    DUAL_SPANS[texture_mode_index(sr_texture_combine_mode) * MODE_COUNT +
-               static_cast<std::size_t>(sr_framebuffer_combine_mode)](job);
+    dual_span_for(sr_texture_combine_mode, sr_framebuffer_combine_mode)(job);
   }
 }
 
@@ -456,43 +462,26 @@ void sr_raster_triangle(Canvas texture, const RenderTriangle* triangle) {
   if (!has_texels(texture) || !sr_lies_inside_target(*triangle)) {
     return;
   }
-  const std::optional<TriangleSetup> setup = set_up_triangle<SINGLE>(*triangle);
-  if (!setup) {
+  const SingleSpan span = single_span_for(sr_framebuffer_combine_mode);
+  if (span == nullptr) {
     return;
   }
-  for (const TriangleHalf* half : {&setup->upper, &setup->lower}) {
-    if (half->row_count <= 0) {
-      continue;
-    }
-    const SpanJob job{half->left,       half->right,      half->first_row, half->row_count,
-                      setup->dt_dx[0], setup->dt_dx[1], texture};
-    if (sr_framebuffer_combine_mode == SR_COMBINE_OFF) {
-      sr_span_copy(job);
-    } else {
-      sr_span_blend(job);
-    }
-  }
+  set_up_triangle<SINGLE>(*triangle, [&](const SpanEdge& left, const SpanEdge& right, int32_t first_row,
+                                         int32_t row_count, const PixelSteps& dt_dx) {
+    span({left, right, first_row, row_count, dt_dx[0], dt_dx[1], texture});
+  });
 }
 
 void sr_raster_triangle_dual(Canvas texture0, Canvas texture1, const RenderTriangle* triangle) {
   if (!has_texels(texture0) || !has_texels(texture1) || !sr_lies_inside_target(*triangle)) {
     return;
   }
-  const std::optional<TriangleSetup> setup = set_up_triangle<DUAL>(*triangle);
-  if (!setup) {
+  const DualSpan span = dual_span_for(sr_texture_combine_mode, sr_framebuffer_combine_mode);
+  if (span == nullptr) {
     return;
   }
-  for (const TriangleHalf* half : {&setup->upper, &setup->lower}) {
-    if (half->row_count <= 0) {
-      continue;
-    }
-    const DualSpanJob job{half->left,       half->right,      half->first_row, half->row_count,
-                          setup->dt_dx[0], setup->dt_dx[1], setup->dt_dx[2], setup->dt_dx[3],
-                          texture0,        texture1};
-    if (sr_framebuffer_combine_mode == SR_COMBINE_OFF) {
-      sr_span_dual_copy(job);
-    } else {
-      sr_span_dual_blend(job);
-    }
-  }
+  set_up_triangle<DUAL>(*triangle, [&](const SpanEdge& left, const SpanEdge& right, int32_t first_row,
+                                       int32_t row_count, const PixelSteps& dt_dx) {
+    span({left, right, first_row, row_count, dt_dx[0], dt_dx[1], dt_dx[2], dt_dx[3], texture0, texture1});
+  });
 }
