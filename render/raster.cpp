@@ -388,6 +388,73 @@ void dual_span(const DualSpanJob& job) {
             });
 }
 
+// ---------------------------------------------------------------------------
+// AVX2: eight pixels a step, the texels gathered by the processor. Taken at
+// run time where the processor has AVX2, for power-of-two textures.
+
+template <int32_t Mode>
+[[gnu::always_inline, gnu::target("avx2")]] inline __m256i onto_canvas8(__m256i canvas, __m256i texels) {
+  if constexpr (Mode == SR_COMBINE_OFF) {
+    return texels;
+  } else {
+    return sr_combine8<Mode>(canvas, texels);
+  }
+}
+
+template <int32_t Mode>
+[[gnu::target("avx2")]] void single_span_avx2(const SpanJob& job) {
+  if (!masks_texels(job.texture)) {
+    single_span<Mode>(job, wrapped_texels(job.texture));
+    return;
+  }
+  const auto* texels = reinterpret_cast<const int*>(job.texture.pixels);
+  const __m128i row_shift = _mm_cvtsi32_si128(std::countr_zero(static_cast<uint32_t>(job.texture.width)));
+  const __m256i index_mask =
+      _mm256_set1_epi32(static_cast<int>(static_cast<int64_t>(job.texture.width) * job.texture.height - 1));
+  const __m256i lane_index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  // The 16.16 offsets of a row's first eight pixels, and the step to the next eight.
+  const __m256i u_lanes = _mm256_mullo_epi32(_mm256_set1_epi32(job.du_dx), lane_index);
+  const __m256i v_lanes = _mm256_mullo_epi32(_mm256_set1_epi32(job.dv_dx), lane_index);
+  const __m256i u_step = _mm256_slli_epi32(_mm256_set1_epi32(job.du_dx), 3);
+  const __m256i v_step = _mm256_slli_epi32(_mm256_set1_epi32(job.dv_dx), 3);
+
+  uint32_t* const pixels = sr_target.pixels;
+  const int64_t width = sr_target.width;
+  const int64_t pixel_count = width * sr_target.height;
+  EdgeWalk edges(job.left, job.right);
+  int64_t row_start = job.first_row * width;
+  for (int32_t r = 0; r < job.row_count; ++r, row_start += width) {
+    const int32_t start = edges.start_column();
+    const int32_t count = edges.end_column() - start;
+    uint32_t* const row = pixels + row_start + start;
+    // Where the canvas goes on for seven pixels past the row (every row of a
+    // rasterised triangle, which keeps off the canvas's last row), a group
+    // reads and writes back the pixels after the row unchanged; otherwise
+    // only the row's own pixels are touched.
+    const bool canvas_goes_on = row_start + start + count + 7 <= pixel_count;
+    __m256i u = _mm256_add_epi32(_mm256_broadcastd_epi32(_mm_shuffle_epi32(edges.position, 2)), u_lanes);
+    __m256i v = _mm256_add_epi32(_mm256_broadcastd_epi32(_mm_shuffle_epi32(edges.position, 3)), v_lanes);
+    for (int32_t k = 0; k < count; k += 8) {
+      const __m256i index = _mm256_and_si256(
+          _mm256_add_epi32(_mm256_sll_epi32(_mm256_srai_epi32(v, 16), row_shift), _mm256_srai_epi32(u, 16)),
+          index_mask);
+      const __m256i texels8 = _mm256_i32gather_epi32(texels, index, 4);
+      const __m256i in_row = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - k), lane_index);
+      auto* eight = reinterpret_cast<__m256i*>(row + k);
+      if (canvas_goes_on) {
+        const __m256i canvas = _mm256_loadu_si256(eight);
+        _mm256_storeu_si256(eight, _mm256_blendv_epi8(canvas, onto_canvas8<Mode>(canvas, texels8), in_row));
+      } else {
+        const __m256i canvas = _mm256_maskload_epi32(reinterpret_cast<const int*>(row + k), in_row);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(row + k), in_row, onto_canvas8<Mode>(canvas, texels8));
+      }
+      u = _mm256_add_epi32(u, u_step);
+      v = _mm256_add_epi32(v, v_step);
+    }
+    edges.advance();
+  }
+}
+
 // Span routines indexed by combine mode; index SR_COMBINE_OFF is the copy.
 using SingleSpan = void (*)(const SpanJob&);
 using DualSpan = void (*)(const DualSpanJob&);
@@ -398,6 +465,11 @@ constexpr std::array<SingleSpan, MODE_COUNT> single_spans(std::index_sequence<Mo
   return {&single_span<static_cast<int32_t>(Mode)>...};
 }
 
+template <std::size_t... Mode>
+constexpr std::array<SingleSpan, MODE_COUNT> single_spans_avx2(std::index_sequence<Mode...>) {
+  return {&single_span_avx2<static_cast<int32_t>(Mode)>...};
+}
+
 // Entry [texture mode x 8 + framebuffer mode].
 template <std::size_t... Index>
 constexpr std::array<DualSpan, MODE_COUNT * MODE_COUNT> dual_spans(std::index_sequence<Index...>) {
@@ -405,7 +477,10 @@ constexpr std::array<DualSpan, MODE_COUNT * MODE_COUNT> dual_spans(std::index_se
 }
 
 constexpr auto SINGLE_SPANS = single_spans(std::make_index_sequence<MODE_COUNT>());
+constexpr auto SINGLE_SPANS_AVX2 = single_spans_avx2(std::make_index_sequence<MODE_COUNT>());
 constexpr auto DUAL_SPANS = dual_spans(std::make_index_sequence<MODE_COUNT * MODE_COUNT>());
+
+constinit bool avx2_allowed = true;
 
 // Unknown texture modes leave texture 0's texel as it is, like SR_COMBINE_OFF.
 std::size_t texture_mode_index(int32_t mode) {
@@ -416,7 +491,7 @@ std::size_t texture_mode_index(int32_t mode) {
 // mode that changes nothing.
 SingleSpan single_span_for(int32_t mode) {
   if (mode == SR_COMBINE_OFF || sr_combine_is_active(mode)) {
-    return SINGLE_SPANS[static_cast<std::size_t>(mode)];
+    return (avx2_allowed && sr_raster_has_avx2() ? SINGLE_SPANS_AVX2 : SINGLE_SPANS)[static_cast<std::size_t>(mode)];
   }
   return nullptr;
 }
@@ -429,6 +504,13 @@ DualSpan dual_span_for(int32_t texture_mode, int32_t mode) {
 }
 
 }  // namespace
+
+bool sr_raster_has_avx2() {
+  static const bool has_avx2 = __builtin_cpu_supports("avx2");
+  return has_avx2;
+}
+
+void sr_raster_allow_avx2(bool allowed) { avx2_allowed = allowed; }
 
 bool sr_lies_inside_target(const RenderTriangle& triangle) {
   const float right = static_cast<float>(sr_target.width - 1);

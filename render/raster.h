@@ -81,6 +81,12 @@ void sr_raster_triangle(Canvas texture, const RenderTriangle* triangle);
 // before they meet the canvas.
 void sr_raster_triangle_dual(Canvas texture0, Canvas texture1, const RenderTriangle* triangle);
 
+// The single-texture spans take eight pixels a step with AVX2 where the
+// processor has it; switching that off (tests do, to check the SSE2 routines
+// on the same machine) leaves four pixels a step.
+bool sr_raster_has_avx2();
+void sr_raster_allow_avx2(bool allowed);
+
 void sr_span_copy(SpanJob job);
 void sr_span_blend(SpanJob job);
 void sr_span_dual_copy(DualSpanJob job);

@@ -23,13 +23,15 @@ struct TextureSize {
 // Powers of two take the masked addressing, the rest the wrapped one.
 constexpr std::array<TextureSize, 5> TEXTURE_SIZES = {{{256, 256}, {64, 16}, {100, 50}, {3, 1}, {1, 1}}};
 
-class RasterReference : public RendererTest {
+// Run with the processor's widest span routines, and with AVX2 switched off.
+class RasterReference : public RendererTest, public ::testing::WithParamInterface<bool> {
  protected:
   static constexpr int32_t W = 45;  // odd sizes: rows end anywhere in a group of four
   static constexpr int32_t H = 37;
 
   void SetUp() override {
     RendererTest::SetUp();
+    sr_raster_allow_avx2(GetParam());
     for (const TextureSize& size : TEXTURE_SIZES) {
       textures.push_back(texture_pixels(size.width, size.height, [&](int32_t, int32_t) { return random(); }));
     }
@@ -101,12 +103,17 @@ class RasterReference : public RendererTest {
     return t;
   }
 
+  void TearDown() override {
+    sr_raster_allow_avx2(true);
+    RendererTest::TearDown();
+  }
+
   std::mt19937 random{11};
   std::vector<std::vector<uint32_t>> textures;
   TestCanvas canvas{W, H};
 };
 
-TEST_F(RasterReference, TrianglesMatchInEveryMode) {
+TEST_P(RasterReference, TrianglesMatchInEveryMode) {
   for (int trial = 0; trial < 6000; ++trial) {
     sr_framebuffer_combine_mode = trial % 9;  // 8 is no mode: blending draws nothing
     sr_texture_combine_mode = static_cast<int32_t>(random() % 9);
@@ -126,7 +133,7 @@ TEST_F(RasterReference, TrianglesMatchInEveryMode) {
 }
 
 // Spans given directly may reach the canvas's last row and column.
-TEST_F(RasterReference, SpansMatchUpToTheCanvasEnd) {
+TEST_P(RasterReference, SpansMatchUpToTheCanvasEnd) {
   std::uniform_int_distribution<int32_t> column(0, W);
   std::uniform_int_distribution<int32_t> step(-3 << 16, 3 << 16);
   const auto held = [](int32_t fixed) { return static_cast<float>(fixed); };
@@ -164,5 +171,10 @@ TEST_F(RasterReference, SpansMatchUpToTheCanvasEnd) {
         << "dual, trial " << trial;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Widths, RasterReference, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "WidestVectors" : "WithoutAvx2";
+                         });
 
 }  // namespace
