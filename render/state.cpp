@@ -79,7 +79,9 @@ void normalize_remembered(RenderVertex& v) {
                                              std::bit_cast<uint32_t>(v.nz)};
   if (!last_normal.valid || direction != last_normal.direction) {
     vec3_normalize(v);
-    last_normal = {direction, {v.nx, v.ny, v.nz}, true};
+    last_normal.direction = direction;
+    last_normal.unit = {v.nx, v.ny, v.nz};
+    last_normal.valid = true;
   }
   v.nx = last_normal.unit[0];
   v.ny = last_normal.unit[1];
@@ -231,12 +233,14 @@ void sr_vertex(float x, float y, float z) {
   const Canvas* texture0 = sr_texture(sr_current_texture0);
   const Canvas* texture1 = sr_texture(sr_current_texture1);
 
+  // A copy, which the stores into the corners cannot alias.
+  const Mat4 matrix = sr_current_matrix;
   RenderTriangle& triangle = sr_triangles[static_cast<std::size_t>(sr_triangle_count)];
   for (std::size_t k = 0; k < 3; ++k) {
     RenderVertex& corner = triangle.corners[k];
     corner = RenderVertex{};
     const CornerPosition& p = sr_corner_positions[k];
-    mat4_transform_point(p.x, p.y, p.z, sr_current_matrix, corner);
+    mat4_transform_point(p.x, p.y, p.z, matrix, corner);
 
     // A corner whose normal equals the previous corner's shares its result.
     const CornerPosition& n = sr_corner_normals[k];
@@ -246,7 +250,7 @@ void sr_vertex(float x, float y, float z) {
       corner.ny = previous.ny;
       corner.nz = previous.nz;
     } else {
-      mat4_transform_normal(n.x * 100.0f, n.y * 100.0f, n.z * 100.0f, sr_current_matrix, corner);
+      mat4_transform_normal(n.x * 100.0f, n.y * 100.0f, n.z * 100.0f, matrix, corner);
       normalize_remembered(corner);
     }
 
