@@ -1,7 +1,7 @@
 #include "render/combine.h"
 #include "render/raster.h"
 #include "render/render.h"
-#include "tests/render/reference_raster.h"
+#include "tests/render/reference_renderer.h"
 #include "tests/render/render_test_support.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +10,12 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <vector>
 
-// The vector rasterisers against the plain reference, pixel for pixel: every
-// combine mode, textures of several sizes, rows of every length and position.
+// The renderer against its plain reference, pixel for pixel: every combine
+// mode, textures of several sizes, rows of every length and position, and
+// whole frames through the flush.
 
 namespace {
 
@@ -171,6 +173,85 @@ TEST_P(RasterReference, SpansMatchUpToTheCanvasEnd) {
         << "dual, trial " << trial;
   }
 }
+
+// Whole frames through sr_flush and through the plain flush: triangles in eye
+// space crossing the screen's borders and the eye plane, facing either way,
+// with and without a texture, a second texture or an outline.
+class FlushReference : public RendererTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    RendererTest::SetUp();
+    sr_raster_allow_avx2(GetParam());
+    sr_enable(SR_TEXTURE);
+    for (const TextureSize& size : TEXTURE_SIZES) {
+      const std::vector<uint32_t> pixels =
+          texture_pixels(size.width, size.height, [&](int32_t, int32_t) { return random(); });
+      sr_upload_texture(size.width, size.height, 4, pixels.data());
+    }
+    sr_upload_texture(0, 0, 4, nullptr);  // a picture that failed to load
+  }
+
+  void TearDown() override {
+    sr_raster_allow_avx2(true);
+    RendererTest::TearDown();
+  }
+
+  float any(float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); }
+
+  void give_frame() {
+    sr_begin_frame();
+    for (int t = 0; t < 40; ++t) {
+      sr_bind_texture(static_cast<int>(random() % (TEXTURE_SIZES.size() + 2)) - 1);
+      sr_current_texture1 = random() % 6 == 0 ? static_cast<int32_t>(random() % TEXTURE_SIZES.size()) : -1;
+      if (random() % 5 == 0) {
+        sr_enable(SR_OUTLINE);
+      } else {
+        sr_disable(SR_OUTLINE);
+      }
+      sr_load_identity();
+      if (random() % 3 == 0) {
+        sr_rotate(any(-180, 180), any(-180, 180), any(-180, 180));
+      }
+      sr_translate(any(-12, 12), any(-9, 9), -any(-1, 30));
+      sr_begin();
+      for (int k = 0; k < 3; ++k) {
+        sr_texcoord(any(-0.2f, 1.2f), any(-0.2f, 1.2f));
+        sr_vertex(any(-4, 4), any(-4, 4), any(-3, 3));
+      }
+    }
+  }
+
+  std::mt19937 random{29};
+};
+
+TEST_P(FlushReference, FramesMatch) {
+  int drawing_frames = 0;
+  for (int frame = 0; frame < 300; ++frame) {
+    give_frame();
+    sr_framebuffer_combine_mode = frame % 9;
+    sr_texture_combine_mode = static_cast<int32_t>(random() % 9);
+    for (uint32_t& p : std::span(screen_canvas.pixels, WIDTH * HEIGHT)) {
+      p = random();
+    }
+    const std::vector<uint32_t> before(screen_canvas.pixels, screen_canvas.pixels + WIDTH * HEIGHT);
+    sr_flush();
+    const std::vector<uint32_t> drawn(screen_canvas.pixels, screen_canvas.pixels + WIDTH * HEIGHT);
+    std::copy(before.begin(), before.end(), screen_canvas.pixels);
+    reference_flush();
+    int differing = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+      differing += drawn[i] != screen_canvas.pixels[i];
+    }
+    ASSERT_EQ(differing, 0) << "frame " << frame;
+    drawing_frames += drawn != before;
+  }
+  EXPECT_GT(drawing_frames, 250);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, FlushReference, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "WidestVectors" : "WithoutAvx2";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Widths, RasterReference, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& param) {

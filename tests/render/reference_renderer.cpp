@@ -1,8 +1,12 @@
-#include "tests/render/reference_raster.h"
+#include "tests/render/reference_renderer.h"
 
 #include "render/combine.h"
+#include "render/flush.h"
+#include "render/outline.h"
 #include "render/render.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -226,5 +230,66 @@ void reference_raster_triangle_dual(const Canvas& texture0, const Canvas& textur
     reference_dual_span({half.left, half.right, half.first_row, half.row_count, setup.dt_dx[0], setup.dt_dx[1],
                          setup.dt_dx[2], setup.dt_dx[3], texture0, texture1},
                         blend);
+  }
+}
+
+void reference_flush() {
+  SortList& list = sr_sort_list;
+  list.count = 0;
+  for (int i = 0; i < sr_triangle_count; ++i) {
+    RenderTriangle& triangle = sr_triangles[static_cast<std::size_t>(i)];
+    sr_project_triangle(triangle);
+    const auto on_screen = [](const RenderVertex& v) {
+      return v.sx >= 0 && v.sx <= WIDTH - 1 && v.sy >= 0 && v.sy <= HEIGHT - 1;
+    };
+    const auto& c = triangle.corners;
+    if (sr_is_back_facing(triangle) || c[0].z < 0 || c[1].z < 0 || c[2].z < 0 ||
+        !(on_screen(c[0]) || on_screen(c[1]) || on_screen(c[2]))) {
+      continue;
+    }
+    const auto index = static_cast<std::size_t>(i);
+    list.records[list.count++] = {sr_depth_key(triangle), i,
+                                  sr_is_enabled(SR_TEXTURE) != 0 ? sr_triangle_texture0[index] : -1,
+                                  sr_triangle_outline[index]};
+  }
+  sr_sort_by_depth(list);
+
+  for (int j = 0; j < list.count; ++j) {
+    const SortRecord& record = list.records[j];
+    const auto index = static_cast<std::size_t>(record.triangle_index);
+    std::array<RenderVertex, SR_MAX_CLIP_CORNERS> a{};
+    std::array<RenderVertex, SR_MAX_CLIP_CORNERS> b{};
+    std::copy(sr_triangles[index].corners.begin(), sr_triangles[index].corners.end(), a.begin());
+    int count = 3;
+    RenderVertex* in = a.data();
+    RenderVertex* out = b.data();
+    for (const std::size_t plane : {4, 1, 2, 3, 0}) {
+      int clipped = 0;
+      sr_clip_polygon(sr_frustum[plane], in, count, out, clipped);
+      count = clipped;
+      std::swap(in, out);
+    }
+    for (int k = 0; k < count; ++k) {
+      sr_project_vertex(in[k]);
+    }
+    for (int f = 0; f < std::min(count - 2, 4); ++f) {
+      RenderTriangle triangle;
+      triangle.corners = {in[0], in[f + 1], in[f + 2]};
+      if (!lies_inside_target(triangle)) {
+        continue;
+      }
+      const Canvas* texture0 = record.texture_id == -1 ? nullptr : sr_texture(record.texture_id);
+      if (texture0 != nullptr) {
+        if (sr_triangle_texture1[index] == -1) {
+          reference_raster_triangle(*texture0, triangle);
+        } else if (const Canvas* texture1 = sr_texture(sr_triangle_texture1[index])) {
+          reference_raster_triangle_dual(*texture0, *texture1, triangle);
+        }
+      }
+      if (record.outline_flag != 0) {
+        const CornerColour& colour = sr_corner_colours[0];
+        sr_outline_triangle(&triangle, canvas_pack(colour.r, colour.g, colour.b, 255));
+      }
+    }
   }
 }
