@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include <emmintrin.h>
+
 // 4 x 4 float matrix, element (row r, column c) at index 4r + c. Points are row
 // vectors multiplied from the left, so the translation lives in row 3.
 struct Mat4 {
@@ -38,31 +40,63 @@ void vec3_normalize(RenderVertex& v);
 void sr_project_triangle(RenderTriangle& t);
 
 // The per-corner operations are inline: every corner of every frame takes them.
-// Sums run in double and are rounded to float once, when stored.
+// Sums run in double and are rounded to float once, when stored; two columns
+// share a register, each keeping its own order of additions.
 
-// Row-vector product of (x, y, z, 1) with column c of m.
-inline float mat4_transform_column(double x, double y, double z, const Mat4& m, int c) {
-  return static_cast<float>(x * m[c] + y * m[4 + c] + z * m[8 + c] + m[12 + c]);
+namespace mat4_detail {
+
+// Row r's elements c and c + 1, widened.
+inline __m128d row_pair(const Mat4& m, int r, int c) {
+  return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&m.m[4 * r + c]))));
 }
+
+// Columns c and c + 1 of (x, y, z, 1) x m: x m[c] + y m[4 + c] + z m[8 + c] + m[12 + c].
+inline __m128 column_pair(__m128d x, __m128d y, __m128d z, const Mat4& m, int c) {
+  const __m128d sum = _mm_add_pd(_mm_mul_pd(x, row_pair(m, 0, c)), _mm_mul_pd(y, row_pair(m, 1, c)));
+  return _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(sum, _mm_mul_pd(z, row_pair(m, 2, c))), row_pair(m, 3, c)));
+}
+
+struct Transformed {
+  float first, second, third;
+};
+
+// The three sums of (x, y, z, 1) x m.
+inline Transformed transform(float x, float y, float z, const Mat4& m) {
+  const __m128d px = _mm_set1_pd(x);
+  const __m128d py = _mm_set1_pd(y);
+  const __m128d pz = _mm_set1_pd(z);
+  const __m128 first_two = column_pair(px, py, pz, m, 0);
+  return {_mm_cvtss_f32(first_two), _mm_cvtss_f32(_mm_shuffle_ps(first_two, first_two, 1)),
+          _mm_cvtss_f32(column_pair(px, py, pz, m, 2))};
+}
+
+}  // namespace mat4_detail
 
 // (x, y, z, 1) x m into the vertex's x, y, z.
 inline void mat4_transform_point(float x, float y, float z, const Mat4& m, RenderVertex& v) {
-  v.x = mat4_transform_column(x, y, z, m, 0);
-  v.y = mat4_transform_column(x, y, z, m, 1);
-  v.z = mat4_transform_column(x, y, z, m, 2);
+  const mat4_detail::Transformed t = mat4_detail::transform(x, y, z, m);
+  v.x = t.first;
+  v.y = t.second;
+  v.z = t.third;
 }
 
 // (x, y, z, 1) x m into the vertex's nx, ny, nz; the translation is included.
 inline void mat4_transform_normal(float x, float y, float z, const Mat4& m, RenderVertex& v) {
-  v.nx = mat4_transform_column(x, y, z, m, 0);
-  v.ny = mat4_transform_column(x, y, z, m, 1);
-  v.nz = mat4_transform_column(x, y, z, m, 2);
+  const mat4_detail::Transformed t = mat4_detail::transform(x, y, z, m);
+  v.nx = t.first;
+  v.ny = t.second;
+  v.nz = t.third;
 }
 
-// sx, sy from x, y, z; a depth of exactly 0 divides by -1.
+// sx, sy from x, y, z; a depth of exactly 0 divides by -1. Per axis
+// (position x s + centre) x scale, both axes side by side.
 inline void sr_project_vertex(RenderVertex& v) {
   const double depth = v.z == 0.0f ? -1.0 : static_cast<double>(v.z);
-  const double s = sr_focal / depth;
-  v.sx = static_cast<float>((v.x * s + sr_centre_x) * sr_scale_x);
-  v.sy = static_cast<float>((v.y * s + sr_centre_y) * sr_scale_y);
+  const __m128d s = _mm_set1_pd(sr_focal / depth);
+  const __m128d position = _mm_cvtps_pd(_mm_setr_ps(v.x, v.y, 0, 0));
+  const __m128d centre = _mm_setr_pd(sr_centre_x, sr_centre_y);
+  const __m128d scale = _mm_setr_pd(sr_scale_x, sr_scale_y);
+  const __m128 screen = _mm_cvtpd_ps(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(position, s), centre), scale));
+  v.sx = _mm_cvtss_f32(screen);
+  v.sy = _mm_cvtss_f32(_mm_shuffle_ps(screen, screen, 1));
 }

@@ -185,6 +185,43 @@ TEST(Mat4, IdentityOnTheLeftGivesTheDefinedProduct) {
   }
 }
 
+// The transforms and the projection work on two columns or axes at once; each
+// result must be the defined sum, in double, rounded once.
+TEST(Mat4, TransformsAndProjectionGiveTheDefinedSums) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> any(-1000.0f, 1000.0f);
+  const auto defined_column = [](float x, float y, float z, const Mat4& m, int c) {
+    return static_cast<float>(static_cast<double>(x) * m[c] + static_cast<double>(y) * m[4 + c] +
+                              static_cast<double>(z) * m[8 + c] + m[12 + c]);
+  };
+  const auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
+  sr_focal = 256.0f;
+  sr_centre_x = 256;
+  sr_centre_y = 192;
+  for (int trial = 0; trial < 20000; ++trial) {
+    Mat4 m;
+    for (float& element : m.m) {
+      element = any(random) / static_cast<float>(1 + random() % 1000);
+    }
+    const float x = any(random);
+    const float y = any(random);
+    const float z = trial % 50 == 0 ? 0.0f : any(random);
+    RenderVertex v;
+    mat4_transform_point(x, y, z, m, v);
+    mat4_transform_normal(y, z, x, m, v);
+    for (int c = 0; c < 3; ++c) {
+      ASSERT_TRUE(same((&v.x)[c], defined_column(x, y, z, m, c))) << "trial " << trial << " column " << c;
+      ASSERT_TRUE(same((&v.nx)[c], defined_column(y, z, x, m, c))) << "trial " << trial << " column " << c;
+    }
+    sr_scale_x = 1.0f + static_cast<float>(trial % 3) / 3;
+    sr_scale_y = 1.0f - static_cast<float>(trial % 5) / 7;
+    sr_project_vertex(v);
+    const double s = sr_focal / (v.z == 0.0f ? -1.0 : static_cast<double>(v.z));
+    ASSERT_TRUE(same(v.sx, static_cast<float>((v.x * s + sr_centre_x) * sr_scale_x))) << "trial " << trial;
+    ASSERT_TRUE(same(v.sy, static_cast<float>((v.y * s + sr_centre_y) * sr_scale_y))) << "trial " << trial;
+  }
+}
+
 class Projection : public testing::Test {
  protected:
   void SetUp() override {
