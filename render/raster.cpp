@@ -401,6 +401,9 @@ template <int32_t Mode>
   }
 }
 
+// Lane masks: eight entries from ROW_LANES + 8 - n select the first n lanes (n <= 8).
+constexpr std::array<int32_t, 16> ROW_LANES = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+
 template <int32_t Mode>
 [[gnu::target("avx2")]] void single_span_avx2(const SpanJob& job) {
   if (!masks_texels(job.texture)) {
@@ -418,28 +421,42 @@ template <int32_t Mode>
   const __m256i u_step = _mm256_slli_epi32(_mm256_set1_epi32(job.du_dx), 3);
   const __m256i v_step = _mm256_slli_epi32(_mm256_set1_epi32(job.dv_dx), 3);
 
+  // The edges as integers; the sum of a value and its float-held step is
+  // exact, so integer additions (wrapping like 32-bit integers) step them.
+  // The texture coordinates of a row's first eight pixels step as a whole.
+  const __m128i start = fixed_of(_mm_setr_ps(job.left.x, job.right.x, job.left.u, job.left.v));
+  const __m128i step = fixed_of(_mm_setr_ps(job.left.dx_dy, job.right.dx_dy, job.left.du_dy, job.left.dv_dy));
+  uint32_t left_x = static_cast<uint32_t>(_mm_cvtsi128_si32(start));
+  uint32_t right_x = static_cast<uint32_t>(_mm_extract_epi32(start, 1));
+  const uint32_t left_step = static_cast<uint32_t>(_mm_cvtsi128_si32(step));
+  const uint32_t right_step = static_cast<uint32_t>(_mm_extract_epi32(step, 1));
+  __m256i row_u = _mm256_add_epi32(_mm256_broadcastd_epi32(_mm_shuffle_epi32(start, 2)), u_lanes);
+  __m256i row_v = _mm256_add_epi32(_mm256_broadcastd_epi32(_mm_shuffle_epi32(start, 3)), v_lanes);
+  const __m256i row_u_step = _mm256_broadcastd_epi32(_mm_shuffle_epi32(step, 2));
+  const __m256i row_v_step = _mm256_broadcastd_epi32(_mm_shuffle_epi32(step, 3));
+
   uint32_t* const pixels = sr_target.pixels;
   const int64_t width = sr_target.width;
   const int64_t pixel_count = width * sr_target.height;
-  EdgeWalk edges(job.left, job.right);
   int64_t row_start = job.first_row * width;
   for (int32_t r = 0; r < job.row_count; ++r, row_start += width) {
-    const int32_t start = edges.start_column();
-    const int32_t count = edges.end_column() - start;
-    uint32_t* const row = pixels + row_start + start;
+    const int32_t first_column = sr_fixed_ceil(static_cast<int32_t>(left_x));
+    const int32_t count = sr_fixed_ceil(static_cast<int32_t>(right_x)) - first_column;
+    uint32_t* const row = pixels + row_start + first_column;
     // Where the canvas goes on for seven pixels past the row (every row of a
     // rasterised triangle, which keeps off the canvas's last row), a group
     // reads and writes back the pixels after the row unchanged; otherwise
     // only the row's own pixels are touched.
-    const bool canvas_goes_on = row_start + start + count + 7 <= pixel_count;
-    __m256i u = _mm256_add_epi32(_mm256_broadcastd_epi32(_mm_shuffle_epi32(edges.position, 2)), u_lanes);
-    __m256i v = _mm256_add_epi32(_mm256_broadcastd_epi32(_mm_shuffle_epi32(edges.position, 3)), v_lanes);
+    const bool canvas_goes_on = row_start + first_column + count + 7 <= pixel_count;
+    __m256i u = row_u;
+    __m256i v = row_v;
     for (int32_t k = 0; k < count; k += 8) {
       const __m256i index = _mm256_and_si256(
           _mm256_add_epi32(_mm256_sll_epi32(_mm256_srai_epi32(v, 16), row_shift), _mm256_srai_epi32(u, 16)),
           index_mask);
       const __m256i texels8 = _mm256_i32gather_epi32(texels, index, 4);
-      const __m256i in_row = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - k), lane_index);
+      const __m256i in_row = _mm256_loadu_si256(
+          reinterpret_cast<const __m256i*>(ROW_LANES.data() + 8 - std::min(count - k, 8)));
       auto* eight = reinterpret_cast<__m256i*>(row + k);
       if (canvas_goes_on) {
         const __m256i canvas = _mm256_loadu_si256(eight);
@@ -451,7 +468,10 @@ template <int32_t Mode>
       u = _mm256_add_epi32(u, u_step);
       v = _mm256_add_epi32(v, v_step);
     }
-    edges.advance();
+    left_x += left_step;
+    right_x += right_step;
+    row_u = _mm256_add_epi32(row_u, row_u_step);
+    row_v = _mm256_add_epi32(row_v, row_v_step);
   }
 }
 

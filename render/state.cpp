@@ -75,11 +75,15 @@ struct NormalMemo {
 constinit NormalMemo last_normal;
 
 void normalize_remembered(RenderVertex& v) {
-  const std::array<uint32_t, 3> direction = {std::bit_cast<uint32_t>(v.nx), std::bit_cast<uint32_t>(v.ny),
-                                             std::bit_cast<uint32_t>(v.nz)};
-  if (!last_normal.valid || direction != last_normal.direction) {
+  // Compared a component at a time, in registers: an array built on the stack
+  // and read back whole would wait for its parts to reach memory.
+  const bool remembered = last_normal.valid && std::bit_cast<uint32_t>(v.nx) == last_normal.direction[0] &&
+                          std::bit_cast<uint32_t>(v.ny) == last_normal.direction[1] &&
+                          std::bit_cast<uint32_t>(v.nz) == last_normal.direction[2];
+  if (!remembered) {
+    last_normal.direction = {std::bit_cast<uint32_t>(v.nx), std::bit_cast<uint32_t>(v.ny),
+                             std::bit_cast<uint32_t>(v.nz)};
     vec3_normalize(v);
-    last_normal.direction = direction;
     last_normal.unit = {v.nx, v.ny, v.nz};
     last_normal.valid = true;
   }
