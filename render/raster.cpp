@@ -48,24 +48,41 @@ EdgeSlopes edge_slopes(const SetupCorner& from, const SetupCorner& to) {
   return s;
 }
 
-float fixed_as_float(double value) { return static_cast<float>(sr_to_fixed(value)); }
+// A SpanEdge value and its step per row: point + slope x step and the slope,
+// each through sr_to_fixed and held in float, side by side in one register.
+struct FixedPair {
+  float value, step;
+};
+
+FixedPair fixed_pair(float point, float slope, double row_step) {
+  const __m128d values = _mm_setr_pd(point + slope * row_step, slope);
+  const __m128d in_range =
+      _mm_and_pd(_mm_cmpgt_pd(values, _mm_set1_pd(-32768.0)), _mm_cmplt_pd(values, _mm_set1_pd(32768.0)));
+  // The in-range lanes truncate exactly as sr_to_fixed does; the others (NaN too) are out of range.
+  const __m128i truncated = _mm_cvttpd_epi32(_mm_mul_pd(values, _mm_set1_pd(65536.0)));
+  const __m128i keep = _mm_shuffle_epi32(_mm_castpd_si128(in_range), _MM_SHUFFLE(3, 3, 2, 0));
+  const __m128i fixed = _mm_or_si128(_mm_and_si128(keep, truncated),
+                                     _mm_andnot_si128(keep, _mm_set1_epi32(SR_FIXED_OUT_OF_RANGE)));
+  const __m128 held = _mm_cvtepi32_ps(fixed);
+  return {_mm_cvtss_f32(held), _mm_cvtss_f32(_mm_shuffle_ps(held, held, 1))};
+}
 
 // The edge from (x, t) moved `step` rows down its slopes, in 16.16.
 template <std::size_t CoordCount>
 SpanEdge edge_from(float x, const Coords& t, const EdgeSlopes& s, double step) {
   SpanEdge e;
-  e.u = fixed_as_float(t[0] + s.dt[0] * step);
-  e.du_dy = fixed_as_float(s.dt[0]);
-  e.v = fixed_as_float(t[1] + s.dt[1] * step);
-  e.dv_dy = fixed_as_float(s.dt[1]);
+  const auto put = [step](float& value, float& value_step, float point, float slope) {
+    const FixedPair pair = fixed_pair(point, slope, step);
+    value = pair.value;
+    value_step = pair.step;
+  };
+  put(e.u, e.du_dy, t[0], s.dt[0]);
+  put(e.v, e.dv_dy, t[1], s.dt[1]);
   if constexpr (CoordCount == DUAL) {
-    e.u1 = fixed_as_float(t[2] + s.dt[2] * step);
-    e.du1_dy = fixed_as_float(s.dt[2]);
-    e.v1 = fixed_as_float(t[3] + s.dt[3] * step);
-    e.dv1_dy = fixed_as_float(s.dt[3]);
+    put(e.u1, e.du1_dy, t[2], s.dt[2]);
+    put(e.v1, e.dv1_dy, t[3], s.dt[3]);
   }
-  e.x = fixed_as_float(x + s.dx * step);
-  e.dx_dy = fixed_as_float(s.dx);
+  put(e.x, e.dx_dy, x, s.dx);
   return e;
 }
 
@@ -533,14 +550,21 @@ bool sr_raster_has_avx2() {
 void sr_raster_allow_avx2(bool allowed) { avx2_allowed = allowed; }
 
 bool sr_lies_inside_target(const RenderTriangle& triangle) {
+  // sx and sy of each corner are neighbours: corners 0 and 1 in one register,
+  // corner 2 (twice) in another, each lane compared with its own bound.
+  const auto screen_position = [](const RenderVertex& v) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.sx)));
+  };
+  const auto& c = triangle.corners;
+  const __m128 first_two = _mm_movelh_ps(screen_position(c[0]), screen_position(c[1]));
+  const __m128 last = _mm_movelh_ps(screen_position(c[2]), screen_position(c[2]));
   const float right = static_cast<float>(sr_target.width - 1);
   const float bottom = static_cast<float>(sr_target.height - 1);
-  for (const RenderVertex& v : triangle.corners) {
-    if (!(v.sx > 0 && v.sx < right && v.sy > 0 && v.sy < bottom)) {
-      return false;  // also for NaN
-    }
-  }
-  return sr_target.pixels != nullptr;
+  const __m128 bounds = _mm_setr_ps(right, bottom, right, bottom);
+  const auto inside = [&](__m128 positions) {
+    return _mm_and_ps(_mm_cmpgt_ps(positions, _mm_setzero_ps()), _mm_cmplt_ps(positions, bounds));  // false for NaN
+  };
+  return _mm_movemask_ps(_mm_and_ps(inside(first_two), inside(last))) == 0xF && sr_target.pixels != nullptr;
 }
 
 void sr_span_copy(SpanJob job) { single_span_for(SR_COMBINE_OFF)(job); }
