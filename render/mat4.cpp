@@ -65,22 +65,6 @@ void mat4_rotation_z(Mat4& m, float degrees) {
 
 namespace {
 
-constexpr Mat4 IDENTITY{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
-
-__m128i row_bits(const Mat4& m, std::size_t r) { return _mm_castps_si128(_mm_loadu_ps(&m.m[4 * r])); }
-
-}  // namespace
-
-bool mat4_is_identity(const Mat4& m) {
-  __m128i equal = _mm_set1_epi32(-1);
-  for (std::size_t r = 0; r < 4; ++r) {
-    equal = _mm_and_si128(equal, _mm_cmpeq_epi32(row_bits(m, r), row_bits(IDENTITY, r)));
-  }
-  return _mm_movemask_epi8(equal) == 0xFFFF;
-}
-
-namespace {
-
 // The identity times a finite b: each sum has the term b[i] and three
 // products of +0 with the rest of b's column, zeros signed like those
 // elements. A zero sum is -0 only when all its terms are, so the product is b
@@ -93,7 +77,7 @@ bool identity_times(Mat4& product, const Mat4& b) {
   __m128i not_finite = _mm_setzero_si128();
   __m128i column_negative = sign;
   for (std::size_t r = 0; r < 4; ++r) {
-    rows[r] = row_bits(b, r);
+    rows[r] = _mm_castps_si128(_mm_loadu_ps(&b.m[4 * r]));
     not_finite = _mm_or_si128(not_finite, _mm_cmpeq_epi32(_mm_and_si128(rows[r], exponent), exponent));
     column_negative = _mm_and_si128(column_negative, rows[r]);
   }
@@ -140,20 +124,4 @@ void mat4_multiply(Mat4& a, const Mat4& b) {
     _mm_storeu_ps(&product.m[4 * r], _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
   }
   a = product;
-}
-
-void vec3_normalize(RenderVertex& v) {
-  const double nx = v.nx;
-  const double ny = v.ny;
-  const double nz = v.nz;
-  const double k = 1.0 / std::sqrt(nx * nx + ny * ny + nz * nz);
-  v.nx = static_cast<float>(nx * k);
-  v.ny = static_cast<float>(ny * k);
-  v.nz = static_cast<float>(nz * k);
-}
-
-void sr_project_triangle(RenderTriangle& t) {
-  for (RenderVertex& corner : t.corners) {
-    sr_project_vertex(corner);
-  }
 }

@@ -3,6 +3,7 @@
 #include "render/vertex.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include <emmintrin.h>
@@ -32,12 +33,19 @@ void mat4_rotation_x(Mat4& m, float degrees);
 void mat4_rotation_y(Mat4& m, float degrees);
 void mat4_rotation_z(Mat4& m, float degrees);
 // Bit for bit: -0 off the diagonal does not count.
-bool mat4_is_identity(const Mat4& m);
+inline bool mat4_is_identity(const Mat4& m) {
+  constexpr Mat4 IDENTITY{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+  const auto row_bits = [](const Mat4& matrix, std::size_t r) {
+    return _mm_castps_si128(_mm_loadu_ps(&matrix.m[4 * r]));
+  };
+  __m128i equal = _mm_set1_epi32(-1);
+  for (std::size_t r = 0; r < 4; ++r) {
+    equal = _mm_and_si128(equal, _mm_cmpeq_epi32(row_bits(m, r), row_bits(IDENTITY, r)));
+  }
+  return _mm_movemask_epi8(equal) == 0xFFFF;
+}
 // a := a x b; a and b may be the same matrix.
 void mat4_multiply(Mat4& a, const Mat4& b);
-// Scales nx, ny, nz to unit length; a zero normal gives NaNs.
-void vec3_normalize(RenderVertex& v);
-void sr_project_triangle(RenderTriangle& t);
 
 // The per-corner operations are inline: every corner of every frame takes them.
 // Sums run in double and are rounded to float once, when stored; two columns
@@ -99,4 +107,21 @@ inline void sr_project_vertex(RenderVertex& v) {
   const __m128 screen = _mm_cvtpd_ps(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(position, s), centre), scale));
   v.sx = _mm_cvtss_f32(screen);
   v.sy = _mm_cvtss_f32(_mm_shuffle_ps(screen, screen, 1));
+}
+
+// Scales nx, ny, nz to unit length; a zero normal gives NaNs.
+inline void vec3_normalize(RenderVertex& v) {
+  const double nx = v.nx;
+  const double ny = v.ny;
+  const double nz = v.nz;
+  const double k = 1.0 / std::sqrt(nx * nx + ny * ny + nz * nz);
+  v.nx = static_cast<float>(nx * k);
+  v.ny = static_cast<float>(ny * k);
+  v.nz = static_cast<float>(nz * k);
+}
+
+inline void sr_project_triangle(RenderTriangle& t) {
+  for (RenderVertex& corner : t.corners) {
+    sr_project_vertex(corner);
+  }
 }

@@ -173,13 +173,6 @@ int sr_upload_texture(int width, int height, int /*pixel_size: always 32-bit*/, 
   return sr_texture_count++;
 }
 
-const Canvas* sr_texture(int id) {
-  if (id < 0 || id >= sr_texture_count) {
-    return nullptr;
-  }
-  return &sr_texture_slots[static_cast<std::size_t>(id)].texture.get();
-}
-
 void sr_load_identity() { mat4_identity(sr_current_matrix); }
 
 void sr_translate(float x, float y, float z) {
