@@ -26,9 +26,6 @@ extern float sr_focal;
 extern float sr_scale_x;
 extern float sr_scale_y;
 
-void mat4_identity(Mat4& m);
-// Moves by (x, -y, -z): callers place objects with y up and z toward the viewer.
-void mat4_translation(Mat4& m, float x, float y, float z);
 void mat4_rotation_x(Mat4& m, float degrees);
 void mat4_rotation_y(Mat4& m, float degrees);
 void mat4_rotation_z(Mat4& m, float degrees);
@@ -44,8 +41,69 @@ inline bool mat4_is_identity(const Mat4& m) {
   }
   return _mm_movemask_epi8(equal) == 0xFFFF;
 }
-// a := a x b; a and b may be the same matrix.
-void mat4_multiply(Mat4& a, const Mat4& b);
+
+namespace mat4_detail {
+
+// Matrices are written a row per store, so that a product reading a row at
+// once does not wait for single elements to reach memory.
+inline void set_rows(Mat4& m, __m128 r0, __m128 r1, __m128 r2, __m128 r3) {
+  _mm_storeu_ps(&m.m[0], r0);
+  _mm_storeu_ps(&m.m[4], r1);
+  _mm_storeu_ps(&m.m[8], r2);
+  _mm_storeu_ps(&m.m[12], r3);
+}
+
+// The identity times a finite b: each sum has the term b[i] and three
+// products of +0 with the rest of b's column, zeros signed like those
+// elements. A zero sum is -0 only when all its terms are, so the product is b
+// with every zero made +0 unless its whole column is negative. Returns false,
+// writing nothing, when b holds an infinity or a NaN.
+inline bool identity_times(Mat4& product, const Mat4& b) {
+  const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
+  const __m128i exponent = _mm_set1_epi32(0x7F800000);
+  __m128i rows[4];
+  __m128i not_finite = _mm_setzero_si128();
+  __m128i column_negative = sign;
+  for (std::size_t r = 0; r < 4; ++r) {
+    rows[r] = _mm_castps_si128(_mm_loadu_ps(&b.m[4 * r]));
+    not_finite = _mm_or_si128(not_finite, _mm_cmpeq_epi32(_mm_and_si128(rows[r], exponent), exponent));
+    column_negative = _mm_and_si128(column_negative, rows[r]);
+  }
+  if (_mm_movemask_epi8(not_finite) != 0) {
+    return false;
+  }
+  for (std::size_t r = 0; r < 4; ++r) {
+    const __m128i zero = _mm_cmpeq_epi32(_mm_andnot_si128(sign, rows[r]), _mm_setzero_si128());
+    const __m128i bits = _mm_or_si128(_mm_and_si128(zero, column_negative), _mm_andnot_si128(zero, rows[r]));
+    _mm_storeu_ps(&product.m[4 * r], _mm_castsi128_ps(bits));
+  }
+  return true;
+}
+
+// a := a x b, every sum computed.
+void multiply_in_full(Mat4& a, const Mat4& b);
+
+}  // namespace mat4_detail
+
+inline void mat4_identity(Mat4& m) {
+  mat4_detail::set_rows(m, _mm_setr_ps(1, 0, 0, 0), _mm_setr_ps(0, 1, 0, 0), _mm_setr_ps(0, 0, 1, 0),
+                        _mm_setr_ps(0, 0, 0, 1));
+}
+
+// Moves by (x, -y, -z): callers place objects with y up and z toward the viewer.
+inline void mat4_translation(Mat4& m, float x, float y, float z) {
+  mat4_detail::set_rows(m, _mm_setr_ps(1, 0, 0, 0), _mm_setr_ps(0, 1, 0, 0), _mm_setr_ps(0, 0, 1, 0),
+                        _mm_setr_ps(x, -y, -z, 1));
+}
+
+// a := a x b; a and b may be the same matrix. Matrices are built from
+// sr_load_identity, so the identity on the left is common.
+inline void mat4_multiply(Mat4& a, const Mat4& b) {
+  if (!(mat4_is_identity(a) && mat4_detail::identity_times(a, b))) {
+    mat4_detail::multiply_in_full(a, b);
+  }
+}
+
 
 // The per-corner operations are inline: every corner of every frame takes them.
 // Sums run in double and are rounded to float once, when stored; two columns
