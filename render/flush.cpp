@@ -98,6 +98,7 @@ struct ClipWork {
   std::array<RenderVertex, SR_MAX_CLIP_CORNERS> polygon_a;
   std::array<RenderVertex, SR_MAX_CLIP_CORNERS> polygon_b;
   std::array<RenderTriangle, 4> fan;
+  FillQueue fills;
 };
 
 // The part of the triangle inside the frustum as a fan of at most four
@@ -140,7 +141,9 @@ std::span<const RenderTriangle> visible_fan(const RenderTriangle& source, const 
   return {work.fan.data(), static_cast<std::size_t>(fan_count)};
 }
 
-void fill(const SortRecord& record, const RenderTriangle& triangle) {
+// Single-texture fills wait in the queue; anything else that draws first
+// lets the waiting spans draw, so that the canvas sees the list's order.
+void fill(const SortRecord& record, const RenderTriangle& triangle, FillQueue& queue) {
   if (record.texture_id == -1) {
     return;
   }
@@ -150,8 +153,9 @@ void fill(const SortRecord& record, const RenderTriangle& triangle) {
     return;
   }
   if (texture1_id == -1) {
-    sr_raster_triangle(*texture0, &triangle);
+    sr_queue_triangle(queue, *texture0, triangle);
   } else if (const Canvas* texture1 = sr_texture(texture1_id)) {
+    sr_draw_fill_queue(queue);
     sr_raster_triangle_dual(*texture0, *texture1, &triangle);
   }
 }
@@ -271,13 +275,15 @@ void sr_draw_sorted(const SortList& list) {
       if (!sr_lies_inside_target(triangle)) {
         continue;
       }
-      fill(record, triangle);
+      fill(record, triangle, work.fills);
       if (record.outline_flag != 0) {
+        sr_draw_fill_queue(work.fills);
         const CornerColour& colour = sr_corner_colours[0];
         sr_outline_triangle(&triangle, canvas_pack(colour.r, colour.g, colour.b, 255));
       }
     }
   }
+  sr_draw_fill_queue(work.fills);
   sr_trace_done = 1;
 }
 

@@ -656,18 +656,36 @@ void sr_span_dual_blend(DualSpanJob job) {
   }
 }
 
-void sr_raster_triangle(Canvas texture, const RenderTriangle* triangle) {
-  if (!has_texels(texture) || !sr_lies_inside_target(*triangle)) {
+void sr_queue_triangle(FillQueue& queue, Canvas texture, const RenderTriangle& triangle) {
+  if (!has_texels(texture) || !sr_lies_inside_target(triangle)) {
     return;
   }
   const SingleSpan span = single_span_for(sr_framebuffer_combine_mode);
   if (span == nullptr) {
     return;
   }
-  set_up_triangle<SINGLE>(*triangle, [&](const SpanEdge& left, const SpanEdge& right, int32_t first_row,
-                                         int32_t row_count, const PixelSteps& dt_dx) {
-    span({left, right, first_row, row_count, dt_dx[0], dt_dx[1], texture});
+  set_up_triangle<SINGLE>(triangle, [&](const SpanEdge& left, const SpanEdge& right, int32_t first_row,
+                                        int32_t row_count, const PixelSteps& dt_dx) {
+    if (queue.count == static_cast<int>(queue.spans.size())) {
+      sr_draw_fill_queue(queue);
+    }
+    queue.spans[static_cast<std::size_t>(queue.count++)] = {
+        span, {left, right, first_row, row_count, dt_dx[0], dt_dx[1], texture}};
   });
+}
+
+void sr_draw_fill_queue(FillQueue& queue) {
+  for (int i = 0; i < queue.count; ++i) {
+    const QueuedSpan& waiting = queue.spans[static_cast<std::size_t>(i)];
+    waiting.draw(waiting.job);
+  }
+  queue.count = 0;
+}
+
+void sr_raster_triangle(Canvas texture, const RenderTriangle* triangle) {
+  FillQueue queue;
+  sr_queue_triangle(queue, texture, *triangle);
+  sr_draw_fill_queue(queue);
 }
 
 void sr_raster_triangle_dual(Canvas texture0, Canvas texture1, const RenderTriangle* triangle) {
