@@ -7,7 +7,6 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -406,8 +405,9 @@ void dual_span(const DualSpanJob& job) {
 }
 
 // ---------------------------------------------------------------------------
-// AVX2: eight pixels a step, the texels gathered by the processor. Taken at
-// run time where the processor has AVX2, for power-of-two textures.
+// AVX2: eight pixels a step (four of each of two rows, or eight of one), the
+// texels gathered by the processor. Taken at run time where the processor has
+// AVX2, for power-of-two textures.
 
 template <int32_t Mode>
 [[gnu::always_inline, gnu::target("avx2")]] inline __m256i onto_canvas8(__m256i canvas, __m256i texels) {
@@ -466,8 +466,9 @@ template <int32_t Mode>
 // Two rows side by side, four pixels of each per group: the first row in the
 // lower half of the registers, the second in the upper, which the combine
 // keeps apart. Each group reads and writes back the pixels after its rows
-// unchanged; the first row's group is written first, so that where it reaches
-// into the second row the second row's result wins.
+// unchanged. The first row's part is written first, so that where it reaches
+// past its canvas row into the second row's part, the second row's result
+// wins; the caller keeps the first row's own pixels out of the second's reach.
 template <int32_t Mode>
 [[gnu::always_inline, gnu::target("avx2")]] inline void draw_pair(uint32_t* first, int32_t first_count,
                                                                   uint32_t* second, int32_t second_count,
@@ -479,10 +480,12 @@ template <int32_t Mode>
   for (int32_t k = 0; k < count; k += 4) {
     const __m256i texels8 = gather8(texels, u, v);
     const __m256i in_rows = _mm256_cmpgt_epi32(remaining, place);
-    const __m256i canvas = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second + k),
-                                               reinterpret_cast<const __m128i*>(first + k));
-    _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(second + k), reinterpret_cast<__m128i*>(first + k),
-                         _mm256_blendv_epi8(canvas, onto_canvas8<Mode>(canvas, texels8), in_rows));
+    auto* first_four = reinterpret_cast<__m128i*>(first + k);
+    auto* second_four = reinterpret_cast<__m128i*>(second + k);
+    const __m256i canvas = _mm256_set_m128i(_mm_loadu_si128(second_four), _mm_loadu_si128(first_four));
+    const __m256i result = _mm256_blendv_epi8(canvas, onto_canvas8<Mode>(canvas, texels8), in_rows);
+    _mm_storeu_si128(first_four, _mm256_castsi256_si128(result));
+    _mm_storeu_si128(second_four, _mm256_extracti128_si256(result, 1));
     u = _mm256_add_epi32(u, u_step);
     v = _mm256_add_epi32(v, v_step);
     remaining = _mm256_sub_epi32(remaining, _mm256_set1_epi32(4));
@@ -538,7 +541,10 @@ template <int32_t Mode>
       const int32_t next_count = sr_fixed_ceil(static_cast<int32_t>(right_x + right_step)) - next_first_column;
       const int64_t next_first = row_start + width + next_first_column;
       const int32_t most = std::max(count, next_count);
-      if (first >= 0 && next_first >= 0 && first + most + 3 <= pixel_count && next_first + most + 3 <= pixel_count) {
+      // As in every rasterised triangle: both rows start inside their canvas
+      // rows, the first ends inside its own, and whole groups fit after both.
+      if (first_column >= 0 && next_first_column >= 0 && first_column + count <= width && first >= 0 &&
+          next_first + most + 3 <= pixel_count) {
         const __m128i next_u = _mm_add_epi32(row_u, row_u_step);
         const __m128i next_v = _mm_add_epi32(row_v, row_v_step);
         draw_pair<Mode>(pixels + first, count, pixels + next_first, next_count, _mm256_set_m128i(next_u, row_u),
