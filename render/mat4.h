@@ -104,7 +104,6 @@ inline void mat4_multiply(Mat4& a, const Mat4& b) {
   }
 }
 
-
 // The per-corner operations are inline: every corner of every frame takes them.
 // Sums run in double and are rounded to float once, when stored; two columns
 // share a register, each keeping its own order of additions.
