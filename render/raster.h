@@ -84,9 +84,9 @@ void sr_raster_triangle_dual(Canvas texture0, Canvas texture1, const RenderTrian
 
 // Single-texture fills set up ahead of their drawing: the set-up of later
 // triangles then overlaps the drawing of earlier ones (the flush queues its
-// fills). The spans are drawn in the order they were queued, when the queue
-// is full and at sr_draw_fill_queue; the canvas must not change otherwise
-// while spans wait.
+// fills). The framebuffer mode counts as it is when a triangle is queued. The
+// spans are drawn in the order they were queued, when the queue is full and
+// at sr_draw_fill_queue; the canvas must not change otherwise while spans wait.
 struct QueuedSpan {
   void (*draw)(const SpanJob&);
   SpanJob job;
