@@ -82,6 +82,16 @@ void Picture::draw(const Picture& other, int x0, int y0) {
   }
 }
 
+void Picture::clip(const Mask& mask) {
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      const float keep = mask.at(x, y);
+      Premultiplied& p = pixel(x, y);
+      p = {p.r * keep, p.g * keep, p.b * keep, p.a * keep};
+    }
+  }
+}
+
 Mask Picture::alpha() const {
   Mask mask(width_, height_);
   for (int y = 0; y < height_; ++y) {

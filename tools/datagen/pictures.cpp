@@ -1,9 +1,13 @@
 #include "tools/datagen/pictures.h"
 
+#include "tools/datagen/noise.h"
+#include "tools/datagen/palette.h"
 #include "tools/datagen/picture.h"
+#include "tools/datagen/scenery.h"
 #include "tools/datagen/snowflake.h"
 
 #include <cmath>
+#include <vector>
 
 OwnedCanvas picture_snow() {
   // The flakes add texel x alpha onto the screen, so the picture is all white
@@ -27,4 +31,96 @@ OwnedCanvas picture_snow() {
   mask_screen(crystal, halo);
   mask_screen(crystal, glow);
   return canvas_from_mask(crystal, rgb(0xFFFFFF));
+}
+
+namespace {
+
+// A moonlit valley filling the picture: sky, moon, stars, two rows of hills
+// with pines, and snow in the air. The far hills stand at the horizon, the
+// near ones at the ground line.
+void night_valley(Picture& scene, double horizon, double ground, Vec2 moon, double moon_radius, uint32_t seed) {
+  const int w = scene.width();
+  const int h = scene.height();
+  Path sky;
+  sky.polygon(std::vector<Vec2>{{0, 0}, {static_cast<double>(w), 0}, {static_cast<double>(w), static_cast<double>(h)},
+                                {0, static_cast<double>(h)}});
+  scene.fill(sky, paint_linear({0, 0}, {0, horizon}, {{0.0f, NAVY_DEEP}, {0.55f, NAVY}, {1.0f, ICE_DARK}}));
+  scenery_stars(scene, 0, 0, w, horizon - 10, w * static_cast<int>(horizon) / 300, seed);
+  scenery_moon(scene, moon, moon_radius);
+
+  scene.fill(scenery_hills(w, h, horizon, h * 0.035, 0.4 + seed % 7),
+             paint_linear({0, horizon - 10}, {0, horizon + 30}, {{0.0f, ICE}, {1.0f, ICE_DARK}}));
+  NoiseSource random(seed * 2654435761u);
+  for (int i = 0; i < w / 18; ++i) {
+    const double x = (i + 0.2 + 0.6 * random.next_unit()) * w / (w / 18.0);
+    scenery_pine(scene, {x, horizon + 6 + 4 * random.next_unit()}, ground * (0.115 + 0.065 * random.next_unit()),
+                 NAVY_LIGHT, ICE_LIGHT);
+  }
+  scene.fill(scenery_hills(w, h, ground, h * 0.03, 2.1 + seed % 5),
+             paint_linear({0, ground - 10}, {0, static_cast<double>(h)}, {{0.0f, WHITE}, {1.0f, FROST}}));
+  scenery_pine(scene, {w * 0.16, ground + 4}, ground * 0.38, NAVY_DEEP, WHITE);
+  scenery_pine(scene, {w * 0.27, ground + 8}, ground * 0.25, NAVY_DEEP, WHITE);
+  scenery_pine(scene, {w * 0.86, ground + 6}, ground * 0.32, NAVY_DEEP, WHITE);
+  scenery_snowfall(scene, 0, 0, w, h, w * h / 260, seed + 1);
+}
+
+// A soft shadow of the shape, offset down and to the right.
+void drop_shadow(Picture& picture, const Path& shape, Vec2 offset, double softness, float opacity) {
+  Mask shadow = raster_fill(shape.transformed(offset), picture.width(), picture.height());
+  mask_blur(shadow, softness);
+  picture.fill(shadow, paint_solid(NAVY_DEEP), opacity);
+}
+
+}  // namespace
+
+OwnedCanvas picture_card() {
+  Picture picture(PANEL_WIDTH, PANEL_HEIGHT);
+  constexpr double LEFT = 16, TOP = 8, RIGHT = 229, BOTTOM = 244, CORNER = 9;
+  Path card;
+  card.rounded_rect(LEFT, TOP, RIGHT, BOTTOM, CORNER);
+  drop_shadow(picture, card, {3, 5}, 4, 0.35f);
+
+  Picture scene(PANEL_WIDTH, PANEL_HEIGHT);
+  night_valley(scene, 168, 202, {172, 62}, 17, 11);
+  scene.clip(raster_fill(card, PANEL_WIDTH, PANEL_HEIGHT));
+  picture.draw(scene, 0, 0);
+
+  // A thin frost frame inset from the edge, as printed cards have.
+  Path frame;
+  frame.rounded_rect(LEFT + 6, TOP + 6, RIGHT - 6, BOTTOM - 6, CORNER - 4);
+  frame.rounded_rect(LEFT + 7.2, TOP + 7.2, RIGHT - 7.2, BOTTOM - 7.2, CORNER - 5, true);
+  picture.fill(frame, paint_solid(FROST), 0.7f);
+  return picture.to_canvas();
+}
+
+OwnedCanvas picture_closing() {
+  Picture picture(CLOSING_WIDTH, CLOSING_HEIGHT);
+  constexpr double LEFT = 14, RIGHT = 178, TOP = 8, BOTTOM = 222;
+  const double radius = (RIGHT - LEFT) / 2;
+  const Vec2 arch_centre{(LEFT + RIGHT) / 2, TOP + radius};
+  auto arch = [&](double inset, bool hole) {
+    std::vector<Vec2> points;
+    constexpr int STEPS = 48;
+    for (int i = 0; i <= STEPS; ++i) {
+      points.push_back(arch_centre + vec2_direction(180.0 - 180.0 * i / STEPS) * (radius - inset));
+    }
+    points.push_back({RIGHT - inset, BOTTOM - inset});
+    points.push_back({LEFT + inset, BOTTOM - inset});
+    Path path;
+    path.polygon(points, hole);
+    return path;
+  };
+  drop_shadow(picture, arch(0, false), {3, 5}, 4, 0.35f);
+  Path frame = arch(0, false);
+  frame.append(arch(5, true));
+  picture.fill(frame, paint_linear({0, TOP}, {0, BOTTOM}, {{0.0f, NAVY_LIGHT}, {1.0f, NAVY}}));
+
+  Picture scene(CLOSING_WIDTH, CLOSING_HEIGHT);
+  night_valley(scene, 150, 190, {arch_centre.x + 26, 62}, 22, 23);
+  scene.clip(raster_fill(arch(5, false), CLOSING_WIDTH, CLOSING_HEIGHT));
+  picture.draw(scene, 0, 0);
+  Path glint = arch(6.5, false);
+  glint.append(arch(7.5, true));
+  picture.fill(glint, paint_solid(ICE_LIGHT), 0.6f);
+  return picture.to_canvas();
 }

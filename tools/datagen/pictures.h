@@ -5,4 +5,11 @@
 // The demo's pictures. Sizes and placements are the scenes': the four
 // right-half pictures sit at (265, 128) on white, the closing picture at
 // (320, 64), the scroller at screen column 5 over grey.
-OwnedCanvas picture_snow();  // 256 x 256 flake texture, white with a soft alpha edge
+inline constexpr int PANEL_WIDTH = 247;
+inline constexpr int PANEL_HEIGHT = 256;
+inline constexpr int CLOSING_WIDTH = 192;
+inline constexpr int CLOSING_HEIGHT = 320;
+
+OwnedCanvas picture_snow();     // 256 x 256 flake texture, white with a soft alpha edge
+OwnedCanvas picture_card();     // a winter card
+OwnedCanvas picture_closing();  // "right.png": a moonlit window and a farewell

@@ -140,7 +140,12 @@ void Path::polygon(std::span<const Vec2> points, bool hole) {
   contours_.push_back(std::move(contour));
 }
 
-void Path::circle(Vec2 centre, double radius, bool hole) { regular(centre, radius, segments_for(radius), 0, hole); }
+void Path::circle(Vec2 centre, double radius, bool hole) {
+  // The polygon's corners sit slightly outside the circle so that both cover the same area.
+  const int count = segments_for(radius);
+  const double area_ratio = count / (2 * std::numbers::pi) * std::sin(2 * std::numbers::pi / count);
+  regular(centre, radius / std::sqrt(area_ratio), count, 0, hole);
+}
 
 void Path::ellipse(Vec2 centre, double radius_x, double radius_y, double degrees) {
   const int count = segments_for(std::max(radius_x, radius_y));

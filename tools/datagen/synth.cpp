@@ -3,6 +3,7 @@
 #include "tools/datagen/noise.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <span>
@@ -15,8 +16,6 @@ constexpr double TAU = 2 * std::numbers::pi;
 constexpr double C3_RATE = MOD_PAULA_CLOCK / 214.0;
 // Partials above this share of the sample rate would fold back as aliases.
 constexpr double BAND_LIMIT = 0.45;
-
-double midi_to_hz(int pitch) { return 440.0 * std::pow(2.0, (pitch - 69) / 12.0); }
 
 int sample_count(double seconds, double rate) { return static_cast<int>(std::lround(seconds * rate)); }
 
@@ -50,14 +49,11 @@ ModSample one_shot(const char* name, std::vector<double> signal, int volume) {
 
 double attack(double t, double seconds) { return t >= seconds ? 1.0 : t / seconds; }
 
-// Struck partials: ratio to the fundamental, level and decay time in seconds.
-struct Partial {
-  double ratio;
-  double level;
-  double decay;
-};
+}  // namespace
 
-std::vector<double> struck(double rate, double hz, double seconds, std::span<const Partial> partials) {
+double synth_midi_to_hz(int pitch) { return 440.0 * std::pow(2.0, (pitch - 69) / 12.0); }
+
+std::vector<double> synth_struck(double rate, double hz, double seconds, std::span<const Partial> partials) {
   std::vector<double> signal(static_cast<std::size_t>(sample_count(seconds, rate)));
   for (std::size_t i = 0; i < signal.size(); ++i) {
     const double t = static_cast<double>(i) / rate;
@@ -71,6 +67,8 @@ std::vector<double> struck(double rate, double hz, double seconds, std::span<con
   }
   return signal;
 }
+
+namespace {
 
 // A looped chord: every voice makes a whole number of cycles in loop_length
 // samples, so the loop joins without a seam. Cycle counts of 240 per loop on
@@ -106,26 +104,38 @@ ModSample chord_pad(const char* name, std::span<const int> cycles, int loop_leng
 
 }  // namespace
 
-Instrument synth_bell() {
+std::span<const Partial> synth_bell_partials() {
   // Glassy: a strong fundamental, an octave, and two inharmonic glints that die early.
-  constexpr std::array<Partial, 5> PARTIALS = {{{1.0, 1.0, 1.1},
-                                                {2.0, 0.42, 0.55},
-                                                {3.0, 0.10, 0.30},
-                                                {4.07, 0.22, 0.22},
-                                                {5.43, 0.10, 0.12}}};
+  static constexpr std::array<Partial, 5> PARTIALS = {{{1.0, 1.0, 1.1},
+                                                       {2.0, 0.42, 0.55},
+                                                       {3.0, 0.10, 0.30},
+                                                       {4.07, 0.22, 0.22},
+                                                       {5.43, 0.10, 0.12}}};
+  return PARTIALS;
+}
+
+std::span<const Partial> synth_pluck_partials() {
+  // Brighter harmonics fade first, as on a plucked string.
+  static const std::array<Partial, 16> PARTIALS = [] {
+    std::array<Partial, 16> partials{};
+    for (int k = 1; k <= 16; ++k) {
+      partials[static_cast<std::size_t>(k - 1)] = {static_cast<double>(k), std::pow(k, -1.25) * (k % 2 ? 1.0 : 0.7),
+                                                   0.7 / (1.0 + 0.45 * std::pow(k - 1, 1.3))};
+    }
+    return partials;
+  }();
+  return PARTIALS;
+}
+
+Instrument synth_bell() {
   const int pitch = 72;  // C5 at C-2
-  return {one_shot("bell", struck(MOD_C2_RATE, midi_to_hz(pitch), 2.4, PARTIALS), 48), pitch};
+  return {one_shot("bell", synth_struck(MOD_C2_RATE, synth_midi_to_hz(pitch), 2.4, synth_bell_partials()), 48), pitch};
 }
 
 Instrument synth_pluck() {
-  std::array<Partial, 16> partials{};
-  for (int k = 1; k <= 16; ++k) {
-    // Brighter harmonics fade first, as on a plucked string.
-    partials[static_cast<std::size_t>(k - 1)] = {static_cast<double>(k), std::pow(k, -1.25) * (k % 2 ? 1.0 : 0.7),
-                                                 0.7 / (1.0 + 0.45 * std::pow(k - 1, 1.3))};
-  }
   const int pitch = 60;  // C4 at C-2
-  return {one_shot("pluck", struck(MOD_C2_RATE, midi_to_hz(pitch), 1.3, partials), 34), pitch};
+  return {one_shot("pluck", synth_struck(MOD_C2_RATE, synth_midi_to_hz(pitch), 1.3, synth_pluck_partials()), 34),
+          pitch};
 }
 
 Instrument synth_bass() {

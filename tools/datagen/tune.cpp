@@ -1,5 +1,6 @@
 #include "tools/datagen/tune.h"
 
+#include "tools/datagen/notation.h"
 #include "tools/datagen/synth.h"
 
 #include <array>
@@ -27,48 +28,18 @@ enum SampleNumber : int { BELL = 1, PLUCK, BASS_SAMPLE, PAD_MAJOR, PAD_MINOR, KI
   throw std::invalid_argument("tune: " + std::string(what) + " in \"" + std::string(where) + "\"");
 }
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  while (true) {
-    const std::size_t at = text.find(separator);
-    parts.push_back(text.substr(0, at));
-    if (at == std::string_view::npos) {
-      return parts;
-    }
-    text.remove_prefix(at + 1);
-  }
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-// Semitone of a note letter with an optional '#' or 'b' above C; advances the text past it.
-int pitch_class(std::string_view& text, std::string_view where) {
+// Semitone above C of a chord's root letter with an optional '#' or 'b'; advances past it.
+int chord_root(std::string_view& name, std::string_view where) {
   constexpr std::string_view LETTERS = "C D EF G A B";
-  const std::size_t letter = text.empty() ? std::string_view::npos : LETTERS.find(text.front());
-  if (letter == std::string_view::npos || text.front() == ' ') {
-    fail("bad note name", where);
-  }
+  const std::size_t letter = name.empty() || name.front() == ' ' ? std::string_view::npos : LETTERS.find(name.front());
+  if (letter == std::string_view::npos) fail("bad chord root", where);
   int semitone = static_cast<int>(letter);
-  text.remove_prefix(1);
-  if (!text.empty() && (text.front() == '#' || text.front() == 'b')) {
-    semitone += text.front() == '#' ? 1 : -1;
-    text.remove_prefix(1);
+  name.remove_prefix(1);
+  if (!name.empty() && (name.front() == '#' || name.front() == 'b')) {
+    semitone += name.front() == '#' ? 1 : -1;
+    name.remove_prefix(1);
   }
-  return semitone;
-}
-
-// "Bb5" -> MIDI 82.
-int parse_pitch(std::string_view name) {
-  std::string_view rest = name;
-  const int semitone = pitch_class(rest, name);
-  if (rest.size() != 1 || rest.front() < '0' || rest.front() > '9') {
-    fail("bad octave", name);
-  }
-  return 12 * (rest.front() - '0' + 1) + semitone;
+  return (semitone + 12) % 12;
 }
 
 // The module note at which the instrument sounds the MIDI pitch.
@@ -88,10 +59,10 @@ struct Chord {
 std::array<Chord, BARS> parse_progression(std::string_view text) {
   std::array<Chord, BARS> chords{};
   std::size_t bar = 0;
-  for (std::string_view name : split(text, ' ')) {
+  for (std::string_view name : notation_split(text, ' ')) {
     if (bar == BARS) fail("more than four chords", text);
     std::string_view rest = name;
-    chords[bar].root = (pitch_class(rest, text) + 12) % 12;
+    chords[bar].root = chord_root(rest, text);
     chords[bar].minor = rest == "m";
     if (!rest.empty() && rest != "m") fail("bad chord", text);
     ++bar;
@@ -126,28 +97,20 @@ class PatternWriter {
  public:
   PatternWriter(const Song& song, ModPattern& pattern) : song_(song), pattern_(pattern) {}
 
-  // Notes as "A5:6" (pitch and rows), "~:4" (let ring), ".:4" (silence), with
-  // "|" between bars; every bar must add up to sixteen rows.
+  // A melody in the score notation, lengths in rows, four bars of sixteen.
   void melody(int channel, int sample, std::string_view score, int volume = -1) {
-    int row = 0;
-    for (std::string_view bar : split(score, '|')) {
-      const int bar_start = row;
-      for (std::string_view token : split(trim(bar), ' ')) {
-        if (token.empty()) continue;
-        const std::size_t colon = token.find(':');
-        if (colon == std::string_view::npos) fail("missing length", token);
-        const std::string_view name = token.substr(0, colon);
-        const int length = std::stoi(std::string(token.substr(colon + 1)));
-        if (name == ".") {
-          cut(row, channel);
-        } else if (name != "~") {
-          play(row, channel, sample, parse_pitch(name), volume, token);
-        }
-        row += length;
+    double end = 0;
+    for (const ScoreEvent& event : notation_parse(score, ROWS_PER_BAR)) {
+      const int row = static_cast<int>(event.start);
+      if (row != event.start) fail("note between rows", score);
+      if (event.kind == ScoreEvent::Kind::SILENCE) {
+        cut(row, channel);
+      } else {
+        play(row, channel, sample, event.pitch, volume, score);
       }
-      if (row - bar_start != ROWS_PER_BAR) fail("bar is not sixteen rows", bar);
+      end = event.start + event.length;
     }
-    if (row != MOD_ROWS) fail("score is not four bars", score);
+    if (end > MOD_ROWS) fail("score longer than four bars", score);
   }
 
   // One character per row: 'R' root, '5' fifth, '8' octave, '-' silence, '.' hold.
@@ -226,11 +189,11 @@ class PatternWriter {
  private:
   template <typename Step>
   void for_each_bar(std::string_view text, Step step) {
-    std::vector<std::string_view> bars = split(text, '|');
+    std::vector<std::string_view> bars = notation_split(text, '|');
     if (bars.size() == 1) bars.assign(BARS, bars.front());
     if (bars.size() != BARS) fail("not four bars", text);
     for (int bar = 0; bar < BARS; ++bar) {
-      const std::string_view steps = trim(bars[static_cast<std::size_t>(bar)]);
+      const std::string_view steps = notation_trim(bars[static_cast<std::size_t>(bar)]);
       if (steps.size() != ROWS_PER_BAR) fail("bar is not sixteen steps", text);
       for (int i = 0; i < ROWS_PER_BAR; ++i) step(bar, bar * ROWS_PER_BAR + i, steps[static_cast<std::size_t>(i)]);
     }
