@@ -1,6 +1,7 @@
 #include "tools/datagen/picture.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -78,6 +79,27 @@ void Picture::draw(const Picture& other, int x0, int y0) {
       d.g = s.g + d.g * (1 - s.a);
       d.b = s.b + d.b * (1 - s.a);
       d.a = s.a + d.a * (1 - s.a);
+    }
+  }
+}
+
+void Picture::blur(double sigma) {
+  // Premultiplied channels blur independently without dark fringes.
+  std::array<Mask, 4> channels;
+  for (Mask& channel : channels) channel = Mask(width_, height_);
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      const Premultiplied& p = pixel(x, y);
+      channels[0].at(x, y) = p.r;
+      channels[1].at(x, y) = p.g;
+      channels[2].at(x, y) = p.b;
+      channels[3].at(x, y) = p.a;
+    }
+  }
+  for (Mask& channel : channels) mask_blur(channel, sigma);
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      pixel(x, y) = {channels[0].at(x, y), channels[1].at(x, y), channels[2].at(x, y), channels[3].at(x, y)};
     }
   }
 }

@@ -48,6 +48,8 @@ class Picture {
   void fill(const Path& path, const Paint& paint, float opacity = 1.0f);
   // Another picture composited over this one with its top-left corner at (x, y).
   void draw(const Picture& other, int x, int y);
+  // An approximately Gaussian blur of the given standard deviation in pixels.
+  void blur(double sigma);
   // Keeps only what the mask covers.
   void clip(const Mask& mask);
   // The opacity of every pixel.

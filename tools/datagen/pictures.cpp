@@ -35,35 +35,6 @@ OwnedCanvas picture_snow() {
 
 namespace {
 
-// A moonlit valley filling the picture: sky, moon, stars, two rows of hills
-// with pines, and snow in the air. The far hills stand at the horizon, the
-// near ones at the ground line.
-void night_valley(Picture& scene, double horizon, double ground, Vec2 moon, double moon_radius, uint32_t seed) {
-  const int w = scene.width();
-  const int h = scene.height();
-  Path sky;
-  sky.polygon(std::vector<Vec2>{{0, 0}, {static_cast<double>(w), 0}, {static_cast<double>(w), static_cast<double>(h)},
-                                {0, static_cast<double>(h)}});
-  scene.fill(sky, paint_linear({0, 0}, {0, horizon}, {{0.0f, NAVY_DEEP}, {0.55f, NAVY}, {1.0f, ICE_DARK}}));
-  scenery_stars(scene, 0, 0, w, horizon - 10, w * static_cast<int>(horizon) / 300, seed);
-  scenery_moon(scene, moon, moon_radius);
-
-  scene.fill(scenery_hills(w, h, horizon, h * 0.035, 0.4 + seed % 7),
-             paint_linear({0, horizon - 10}, {0, horizon + 30}, {{0.0f, ICE}, {1.0f, ICE_DARK}}));
-  NoiseSource random(seed * 2654435761u);
-  for (int i = 0; i < w / 18; ++i) {
-    const double x = (i + 0.2 + 0.6 * random.next_unit()) * w / (w / 18.0);
-    scenery_pine(scene, {x, horizon + 6 + 4 * random.next_unit()}, ground * (0.115 + 0.065 * random.next_unit()),
-                 NAVY_LIGHT, ICE_LIGHT);
-  }
-  scene.fill(scenery_hills(w, h, ground, h * 0.03, 2.1 + seed % 5),
-             paint_linear({0, ground - 10}, {0, static_cast<double>(h)}, {{0.0f, WHITE}, {1.0f, FROST}}));
-  scenery_pine(scene, {w * 0.16, ground + 4}, ground * 0.38, NAVY_DEEP, WHITE);
-  scenery_pine(scene, {w * 0.27, ground + 8}, ground * 0.25, NAVY_DEEP, WHITE);
-  scenery_pine(scene, {w * 0.86, ground + 6}, ground * 0.32, NAVY_DEEP, WHITE);
-  scenery_snowfall(scene, 0, 0, w, h, w * h / 260, seed + 1);
-}
-
 // A soft shadow of the shape, offset down and to the right.
 void drop_shadow(Picture& picture, const Path& shape, Vec2 offset, double softness, float opacity) {
   Mask shadow = raster_fill(shape.transformed(offset), picture.width(), picture.height());
@@ -81,7 +52,8 @@ OwnedCanvas picture_card() {
   drop_shadow(picture, card, {3, 5}, 4, 0.35f);
 
   Picture scene(PANEL_WIDTH, PANEL_HEIGHT);
-  night_valley(scene, 168, 202, {172, 62}, 17, 11);
+  scenery_night_valley(scene, {.horizon = 168, .ground = 202, .moon = {172, 62}, .moon_radius = 17, .stars = 136, .seed = 11});
+  scenery_snowfall(scene, 0, 0, PANEL_WIDTH, PANEL_HEIGHT, 240, 12);
   scene.clip(raster_fill(card, PANEL_WIDTH, PANEL_HEIGHT));
   picture.draw(scene, 0, 0);
 
@@ -116,7 +88,8 @@ OwnedCanvas picture_closing() {
   picture.fill(frame, paint_linear({0, TOP}, {0, BOTTOM}, {{0.0f, NAVY_LIGHT}, {1.0f, NAVY}}));
 
   Picture scene(CLOSING_WIDTH, CLOSING_HEIGHT);
-  night_valley(scene, 150, 190, {arch_centre.x + 26, 62}, 22, 23);
+  scenery_night_valley(scene, {.horizon = 150, .ground = 190, .moon = {arch_centre.x + 26, 62}, .moon_radius = 22, .stars = 96, .seed = 23});
+  scenery_snowfall(scene, 0, 0, CLOSING_WIDTH, BOTTOM, 150, 24);
   scene.clip(raster_fill(arch(5, false), CLOSING_WIDTH, CLOSING_HEIGHT));
   picture.draw(scene, 0, 0);
   Path glint = arch(6.5, false);

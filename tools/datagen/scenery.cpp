@@ -111,3 +111,32 @@ void scenery_snowfall(Picture& picture, double x0, double y0, double x1, double 
   }
   picture.fill(flakes, paint_solid(WHITE), 0.9f);
 }
+
+void scenery_night_valley(Picture& scene, const NightValley& valley) {
+  const int w = scene.width();
+  const int h = scene.height();
+  const double horizon = valley.horizon;
+  const double ground = valley.ground;
+  const uint32_t seed = valley.seed;
+  Path sky;
+  sky.polygon(std::vector<Vec2>{{0, 0}, {static_cast<double>(w), 0}, {static_cast<double>(w), static_cast<double>(h)},
+                                {0, static_cast<double>(h)}});
+  scene.fill(sky, paint_linear({0, 0}, {0, horizon}, {{0.0f, NAVY_DEEP}, {0.55f, NAVY}, {1.0f, ICE_DARK}}));
+  scenery_stars(scene, 0, 0, w, horizon - 10, valley.stars, seed);
+  scenery_moon(scene, valley.moon, valley.moon_radius);
+
+  scene.fill(scenery_hills(w, h, horizon, h * 0.035, 0.4 + seed % 7),
+             paint_linear({0, horizon - 10}, {0, horizon + 30}, {{0.0f, ICE}, {1.0f, ICE_DARK}}));
+  NoiseSource random(seed * 2654435761u);
+  constexpr double SPACING = 18;
+  for (int i = 0; i < w / SPACING; ++i) {
+    const double x = (i + 0.2 + 0.6 * random.next_unit()) * SPACING;
+    scenery_pine(scene, {x, horizon + 6 + 4 * random.next_unit()}, ground * (0.115 + 0.065 * random.next_unit()),
+                 NAVY_LIGHT, ICE_LIGHT);
+  }
+  scene.fill(scenery_hills(w, h, ground, h * 0.03, 2.1 + seed % 5),
+             paint_linear({0, ground - 10}, {0, static_cast<double>(h)}, {{0.0f, WHITE}, {1.0f, FROST}}));
+  scenery_pine(scene, {w * 0.16, ground + 4}, ground * 0.38, NAVY_DEEP, WHITE);
+  scenery_pine(scene, {w * 0.27, ground + 8}, ground * 0.25, NAVY_DEEP, WHITE);
+  scenery_pine(scene, {w * 0.86, ground + 6}, ground * 0.32, NAVY_DEEP, WHITE);
+}

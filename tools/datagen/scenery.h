@@ -15,3 +15,14 @@ void scenery_moon(Picture& picture, Vec2 centre, double radius);
 void scenery_stars(Picture& picture, double x0, double y0, double x1, double y1, int count, uint32_t seed);
 // Falling snow: soft dots over the rectangle.
 void scenery_snowfall(Picture& picture, double x0, double y0, double x1, double y1, int count, uint32_t seed);
+// A moonlit valley filling the picture: sky, moon, stars, far hills with
+// pines at the horizon, near snowy hills with pines at the ground line.
+struct NightValley {
+  double horizon = 0;  // where the far hills stand
+  double ground = 0;   // where the near hills stand
+  Vec2 moon;
+  double moon_radius = 0;
+  int stars = 0;
+  uint32_t seed = 0;
+};
+void scenery_night_valley(Picture& scene, const NightValley& valley);
