@@ -1,5 +1,10 @@
 // The generated data set, checked the way the demo uses it.
 
+#include "assets/asset.h"
+#include "assets/image.h"
+#include "canvas/canvas.h"
+#include "tools/datagen/film.h"
+
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
@@ -33,6 +38,94 @@ TEST(DataSet, EveryRunWritesTheSameBytes) {
     const std::vector<char> first = read_bytes(FIRST / name);
     ASSERT_FALSE(first.empty()) << name;
     EXPECT_TRUE(first == read_bytes(SECOND / name)) << name << " differs between runs";
+  }
+}
+
+// --- the pictures -----------------------------------------------------------
+
+// Decodes a picture the way the scenes do: by its bare name through the
+// demo's asset loader, from the directory the data set was written to.
+OwnedCanvas load_picture(const char* name) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(FIRST);
+  OwnedCanvas picture(image_load_png(asset_load(asset_source, name)));
+  std::filesystem::current_path(previous);
+  return picture;
+}
+
+uint32_t alpha(uint32_t pixel) { return pixel >> 24; }
+
+struct PictureCounts {
+  int transparent = 0;
+  int opaque = 0;
+};
+
+PictureCounts count_alpha(const Canvas& picture) {
+  PictureCounts counts;
+  for (int i = 0; i < picture.width * picture.height; ++i) {
+    counts.transparent += alpha(picture.pixels[i]) == 0;
+    counts.opaque += alpha(picture.pixels[i]) == 255;
+  }
+  return counts;
+}
+
+TEST(DataSetPictures, RightHalfPicturesFitTheirPlacesAndSitOnTheWhite) {
+  struct Expected {
+    const char* name;
+    int max_width;   // room from the picture's corner to the screen's edge
+    int max_height;
+  };
+  const Expected pictures[] = {{"intro.png", 247, 256}, {"creds.png", 247, 256}, {"greets.png", 247, 256},
+                               {"card.png", 247, 256},  {"right.png", 192, 320}};
+  for (const Expected& expected : pictures) {
+    const OwnedCanvas picture = load_picture(expected.name);
+    ASSERT_NE(picture->pixels, nullptr) << expected.name;
+    EXPECT_LE(picture->width, expected.max_width) << expected.name;
+    EXPECT_LE(picture->height, expected.max_height) << expected.name;
+    EXPECT_EQ(picture->has_alpha, 1) << expected.name;
+    // Something drawn, and white paper showing around it.
+    const PictureCounts counts = count_alpha(picture.get());
+    const int area = picture->width * picture->height;
+    EXPECT_GT(counts.opaque, area / 20) << expected.name;
+    EXPECT_GT(counts.transparent, area / 20) << expected.name;
+  }
+}
+
+TEST(DataSetPictures, SnowIsAWhiteCrystalFadingToNothingAtTheBorder) {
+  const OwnedCanvas snow = load_picture("snow.png");
+  ASSERT_EQ(snow->width, 256);
+  ASSERT_EQ(snow->height, 256);
+  EXPECT_EQ(snow->has_alpha, 1);
+  for (int i = 0; i < 256 * 256; ++i) {
+    ASSERT_EQ(snow->pixels[i] & 0xFFFFFF, 0xFFFFFFu) << "pixel " << i;
+  }
+  // Texture coordinates wrap at the border, so it must add nothing there.
+  for (int k = 0; k < 256; ++k) {
+    EXPECT_EQ(alpha(snow->pixels[k]), 0u);
+    EXPECT_EQ(alpha(snow->pixels[255 * 256 + k]), 0u);
+    EXPECT_EQ(alpha(snow->pixels[k * 256]), 0u);
+    EXPECT_EQ(alpha(snow->pixels[k * 256 + 255]), 0u);
+  }
+  EXPECT_EQ(alpha(snow->pixels[128 * 256 + 128]), 255u);
+  // A soft edge: every step of alpha between nothing and full appears.
+  std::vector<bool> seen(256);
+  for (int i = 0; i < 256 * 256; ++i) seen[alpha(snow->pixels[i])] = true;
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 256);
+}
+
+TEST(DataSetPictures, ScrollerCoversTheWholeShowOverATransparentGround) {
+  const OwnedCanvas scroll = load_picture("scroll.png");
+  // The scenes show 384 rows from a first row that reaches about 1500 at 100 s.
+  EXPECT_EQ(scroll->width, 256);
+  EXPECT_GE(scroll->height, 2048);
+  EXPECT_EQ(scroll->has_alpha, 1);
+  const PictureCounts counts = count_alpha(scroll.get());
+  EXPECT_GT(counts.transparent, scroll->width * scroll->height / 2);
+  // Text in every window the show passes through.
+  for (int first = 0; first <= 1500; first += 100) {
+    int inked = 0;
+    for (int i = first * 256; i < (first + 384) * 256; ++i) inked += alpha(scroll->pixels[i]) == 255;
+    EXPECT_GT(inked, 1000) << "window from row " << first;
   }
 }
 
@@ -104,9 +197,6 @@ TEST(DataSetTune, PlaysWithHeadroomAndNeverFallsSilent) {
 }
 
 // --- the film ---------------------------------------------------------------
-
-constexpr int FILM_WIDTH = 512;
-constexpr int FILM_HEIGHT = 384;
 
 std::string film_uri() {
   gchar* uri = gst_filename_to_uri((FIRST / "dance.avi").c_str(), nullptr);

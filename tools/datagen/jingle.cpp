@@ -13,6 +13,7 @@ namespace {
 
 constexpr double BEAT = 1.0 / JINGLE_BEATS_PER_SECOND;
 constexpr double BAR = 4;  // beats
+constexpr int BARS = 10;
 
 // The tunes, lengths in beats.
 constexpr std::string_view MELODY =
@@ -73,7 +74,7 @@ class Mix {
 
 void play_score(Mix& mix, std::string_view score, std::span<const Partial> partials, double ring, double pan,
                 double level) {
-  for (const ScoreEvent& event : notation_parse(score, BAR)) {
+  for (const ScoreEvent& event : notation_parse(score, BAR, BARS)) {
     if (event.kind != ScoreEvent::Kind::NOTE) continue;
     const double seconds = std::max(event.length * BEAT, ring);
     std::vector<double> note = synth_struck(mix.rate(), synth_midi_to_hz(event.pitch), seconds, partials);

@@ -29,24 +29,39 @@ std::string_view notation_trim(std::string_view text) {
   return text;
 }
 
-int notation_pitch(std::string_view name) {
+namespace {
+
+// The semitone of the letter and accidental, -1 for Cb up to 12 for B#.
+int letter_semitone(std::string_view& text) {
   constexpr std::string_view LETTERS = "C D EF G A B";
-  const std::size_t letter = name.empty() || name.front() == ' ' ? std::string_view::npos : LETTERS.find(name.front());
-  if (letter == std::string_view::npos) fail("bad note name", name);
+  const std::size_t letter = text.empty() || text.front() == ' ' ? std::string_view::npos : LETTERS.find(text.front());
+  if (letter == std::string_view::npos) fail("bad note name", text);
   int semitone = static_cast<int>(letter);
-  std::string_view rest = name.substr(1);
-  if (!rest.empty() && (rest.front() == '#' || rest.front() == 'b')) {
-    semitone += rest.front() == '#' ? 1 : -1;
-    rest.remove_prefix(1);
+  text.remove_prefix(1);
+  if (!text.empty() && (text.front() == '#' || text.front() == 'b')) {
+    semitone += text.front() == '#' ? 1 : -1;
+    text.remove_prefix(1);
   }
+  return semitone;
+}
+
+}  // namespace
+
+int notation_pitch_class(std::string_view& text) { return (letter_semitone(text) + 12) % 12; }
+
+int notation_pitch(std::string_view name) {
+  std::string_view rest = name;
+  const int semitone = letter_semitone(rest);
   if (rest.size() != 1 || rest.front() < '0' || rest.front() > '9') fail("bad octave", name);
   return 12 * (rest.front() - '0' + 1) + semitone;
 }
 
-std::vector<ScoreEvent> notation_parse(std::string_view score, double bar_length) {
+std::vector<ScoreEvent> notation_parse(std::string_view score, double bar_length, int bars) {
   std::vector<ScoreEvent> events;
   double time = 0;
-  for (std::string_view bar : notation_split(score, '|')) {
+  const std::vector<std::string_view> bar_texts = notation_split(score, '|');
+  if (static_cast<int>(bar_texts.size()) != bars) fail("wrong number of bars", score);
+  for (std::string_view bar : bar_texts) {
     const double bar_start = time;
     for (std::string_view token : notation_split(notation_trim(bar), ' ')) {
       if (token.empty()) continue;

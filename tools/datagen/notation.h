@@ -18,10 +18,14 @@ struct ScoreEvent {
 
 // "Bb5" -> 82, "C#4" -> 61. Throws std::invalid_argument on anything else.
 int notation_pitch(std::string_view name);
+// The semitone above C of a note letter with an optional '#' or 'b' (0 .. 11),
+// taken from the front of the text, which is advanced past it.
+int notation_pitch_class(std::string_view& text);
 
-// The events of the score in order. Every bar must last bar_length; throws
-// std::invalid_argument when one does not, or when a token cannot be read.
-std::vector<ScoreEvent> notation_parse(std::string_view score, double bar_length);
+// The events of the score in order. The score must have the given number of
+// bars, each lasting bar_length; throws std::invalid_argument when it does
+// not, or when a token cannot be read.
+std::vector<ScoreEvent> notation_parse(std::string_view score, double bar_length, int bars);
 
 // Splits at every separator (empty parts kept).
 std::vector<std::string_view> notation_split(std::string_view text, char separator);

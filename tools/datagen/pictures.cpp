@@ -240,9 +240,11 @@ OwnedCanvas picture_greetings() {
     top += 19;
   }
   top += 8;
-  picture.fill(set_line(picture, {&close_font, Align::CENTRE, 0}, "keep the scene warm!", centre, top),
-               paint_solid(NAVY));
-  ornament(picture, {centre - 96.0, top + 10.0}, 5, ICE);
-  ornament(picture, {centre + 96.0, top + 10.0}, 5, ICE);
+  const TypeStyle close{&close_font, Align::CENTRE, 0};
+  constexpr std::string_view CLOSING_LINE = "keep the scene warm!";
+  picture.fill(set_line(picture, close, CLOSING_LINE, centre, top), paint_solid(NAVY));
+  const double reach = type_width(close, CLOSING_LINE) / 2.0 + 11;
+  ornament(picture, {centre - reach, top + 10.0}, 5, ICE);
+  ornament(picture, {centre + reach, top + 10.0}, 5, ICE);
   return picture.to_canvas();
 }

@@ -28,20 +28,6 @@ enum SampleNumber : int { BELL = 1, PLUCK, BASS_SAMPLE, PAD_MAJOR, PAD_MINOR, KI
   throw std::invalid_argument("tune: " + std::string(what) + " in \"" + std::string(where) + "\"");
 }
 
-// Semitone above C of a chord's root letter with an optional '#' or 'b'; advances past it.
-int chord_root(std::string_view& name, std::string_view where) {
-  constexpr std::string_view LETTERS = "C D EF G A B";
-  const std::size_t letter = name.empty() || name.front() == ' ' ? std::string_view::npos : LETTERS.find(name.front());
-  if (letter == std::string_view::npos) fail("bad chord root", where);
-  int semitone = static_cast<int>(letter);
-  name.remove_prefix(1);
-  if (!name.empty() && (name.front() == '#' || name.front() == 'b')) {
-    semitone += name.front() == '#' ? 1 : -1;
-    name.remove_prefix(1);
-  }
-  return (semitone + 12) % 12;
-}
-
 // The module note at which the instrument sounds the MIDI pitch.
 int note_for(const Instrument& instrument, int pitch, std::string_view where) {
   const int note = 12 + pitch - instrument.c2_pitch;
@@ -62,7 +48,7 @@ std::array<Chord, BARS> parse_progression(std::string_view text) {
   for (std::string_view name : notation_split(text, ' ')) {
     if (bar == BARS) fail("more than four chords", text);
     std::string_view rest = name;
-    chords[bar].root = chord_root(rest, text);
+    chords[bar].root = notation_pitch_class(rest);
     chords[bar].minor = rest == "m";
     if (!rest.empty() && rest != "m") fail("bad chord", text);
     ++bar;
@@ -99,8 +85,7 @@ class PatternWriter {
 
   // A melody in the score notation, lengths in rows, four bars of sixteen.
   void melody(int channel, int sample, std::string_view score, int volume = -1) {
-    double end = 0;
-    for (const ScoreEvent& event : notation_parse(score, ROWS_PER_BAR)) {
+    for (const ScoreEvent& event : notation_parse(score, ROWS_PER_BAR, BARS)) {
       const int row = static_cast<int>(event.start);
       if (row != event.start) fail("note between rows", score);
       if (event.kind == ScoreEvent::Kind::SILENCE) {
@@ -108,9 +93,7 @@ class PatternWriter {
       } else {
         play(row, channel, sample, event.pitch, volume, score);
       }
-      end = event.start + event.length;
     }
-    if (end > MOD_ROWS) fail("score longer than four bars", score);
   }
 
   // One character per row: 'R' root, '5' fifth, '8' octave, '-' silence, '.' hold.
