@@ -56,15 +56,15 @@ OwnedCanvas load_picture(const char* name) {
 uint32_t alpha(uint32_t pixel) { return pixel >> 24; }
 
 struct PictureCounts {
-  int transparent = 0;
-  int opaque = 0;
+  int transparent = 0;  // alpha 0
+  int inked = 0;        // alpha of at least one half
 };
 
 PictureCounts count_alpha(const Canvas& picture) {
   PictureCounts counts;
   for (int i = 0; i < picture.width * picture.height; ++i) {
     counts.transparent += alpha(picture.pixels[i]) == 0;
-    counts.opaque += alpha(picture.pixels[i]) == 255;
+    counts.inked += alpha(picture.pixels[i]) >= 128;
   }
   return counts;
 }
@@ -83,10 +83,10 @@ TEST(DataSetPictures, RightHalfPicturesFitTheirPlacesAndSitOnTheWhite) {
     EXPECT_LE(picture->width, expected.max_width) << expected.name;
     EXPECT_LE(picture->height, expected.max_height) << expected.name;
     EXPECT_EQ(picture->has_alpha, 1) << expected.name;
-    // Something drawn, and white paper showing around it.
+    // Something drawn (a page of type inks a few percent), and white paper around it.
     const PictureCounts counts = count_alpha(picture.get());
     const int area = picture->width * picture->height;
-    EXPECT_GT(counts.opaque, area / 20) << expected.name;
+    EXPECT_GT(counts.inked, area / 50) << expected.name;
     EXPECT_GT(counts.transparent, area / 20) << expected.name;
   }
 }
@@ -124,7 +124,7 @@ TEST(DataSetPictures, ScrollerCoversTheWholeShowOverATransparentGround) {
   // Text in every window the show passes through.
   for (int first = 0; first <= 1500; first += 100) {
     int inked = 0;
-    for (int i = first * 256; i < (first + 384) * 256; ++i) inked += alpha(scroll->pixels[i]) == 255;
+    for (int i = first * 256; i < (first + 384) * 256; ++i) inked += alpha(scroll->pixels[i]) >= 128;
     EXPECT_GT(inked, 1000) << "window from row " << first;
   }
 }

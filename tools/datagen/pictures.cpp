@@ -7,6 +7,7 @@
 #include "tools/datagen/snowflake.h"
 #include "tools/datagen/type.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -20,21 +21,28 @@ OwnedCanvas picture_snow() {
   const Vec2 centre{SIZE / 2.0, SIZE / 2.0};
   Mask crystal = raster_fill(snowflake_path(centre, 118), SIZE, SIZE);
   mask_blur(crystal, 1.6);
-  Mask glow(SIZE, SIZE);
-  for (int y = 0; y < SIZE; ++y) {
-    for (int x = 0; x < SIZE; ++x) {
-      const double r = std::hypot(x + 0.5 - centre.x, y + 0.5 - centre.y) / 128.0;
-      // Zero at the border, so neither the wrap of texture coordinates nor the square's edge shows.
-      const double edge = r >= 1 ? 0.0 : 1 - r * r;
-      glow.at(x, y) = static_cast<float>(edge * edge * (0.16 * std::exp(-r * r / 0.06) + 0.07));
-    }
-  }
   Mask halo = crystal;
   mask_blur(halo, 7);
   mask_scale(halo, 0.3f);
   mask_screen(crystal, halo);
+  Mask glow(SIZE, SIZE);
+  for (int y = 0; y < SIZE; ++y) {
+    for (int x = 0; x < SIZE; ++x) {
+      const double r = std::hypot(x + 0.5 - centre.x, y + 0.5 - centre.y) / 128.0;
+      glow.at(x, y) = static_cast<float>(0.16 * std::exp(-r * r / 0.06) + 0.07 * (1 - r * r));
+    }
+  }
   mask_screen(crystal, glow);
-  return canvas_from_mask(crystal, rgb(0xFFFFFF));
+  // Nothing at the border, so neither the wrap of texture coordinates nor
+  // the square's edge shows: everything fades out just inside the circle.
+  for (int y = 0; y < SIZE; ++y) {
+    for (int x = 0; x < SIZE; ++x) {
+      const double r = std::hypot(x + 0.5 - centre.x, y + 0.5 - centre.y) / 128.0;
+      const double inside = std::clamp((0.995 - r) / 0.1, 0.0, 1.0);
+      crystal.at(x, y) *= static_cast<float>(inside * inside * (3 - 2 * inside));
+    }
+  }
+  return canvas_from_mask(crystal, WHITE);
 }
 
 namespace {

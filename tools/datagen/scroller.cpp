@@ -60,7 +60,7 @@ class ScrollWriter {
       pos = end + 1;
     }
     if (!line.empty()) set(style, line);
-    top_ += 10;
+    top_ += 8;
   }
 
   void gap(int rows) { top_ += rows; }
@@ -114,7 +114,7 @@ OwnedCanvas picture_scroller() {
   scroll.heading("welcome");
   scroll.paragraph("Come in from the cold! This is tuk, a small winter demo. Pour yourself something warm, "
                    "lean back and let it snow for a hundred seconds.");
-  scroll.gap(26);
+  scroll.gap(22);
 
   scroll.heading("how it is made");
   scroll.paragraph("Every pixel you see is worked out by the processor, one by one, in a single framebuffer of "
@@ -126,7 +126,7 @@ OwnedCanvas picture_scroller() {
                    "made from sine waves and noise, and a small program packed it all into the old Amiga format.");
   scroll.paragraph("The pictures on the right change every twenty seconds. When the snow stops, a short film "
                    "takes over.");
-  scroll.gap(26);
+  scroll.gap(22);
 
   scroll.heading("winter notes");
   scroll.paragraph("A snow crystal grows six arms because frozen water locks into a hexagonal lattice. All six "
@@ -136,7 +136,13 @@ OwnedCanvas picture_scroller() {
                    "swallows sound.");
   scroll.paragraph("Clear winter nights are often the coldest, because with no clouds overhead the ground gives "
                    "its warmth straight back to the sky.");
-  scroll.gap(26);
+  scroll.gap(22);
+
+  scroll.heading("the film");
+  scroll.paragraph("When the snow stops, the renderer that drew it has one more job: a snowman dancing on a "
+                   "frozen pond, built from spheres, cones and boxes and drawn frame by frame, with a jingle of "
+                   "his own.");
+  scroll.gap(22);
 
   scroll.heading("thank you");
   scroll.paragraph("To everyone who ever stayed up far too late to finish a demo, and to you for watching "
@@ -144,7 +150,7 @@ OwnedCanvas picture_scroller() {
   scroll.gap(16);
   scroll.heading("keep warm,");
   scroll.heading("see you next winter");
-  scroll.gap(14);
-  scroll.emblem(16);
+  scroll.gap(18);
+  scroll.emblem(20);
   return scroll.finish();
 }
