@@ -150,7 +150,9 @@ TEST(DataSetTune, LoadsCleanlyAsFourChannelsOfOverAHundredSeconds) {
   EXPECT_TRUE(log.empty()) << "first message: " << (log.empty() ? "" : log.front());
   EXPECT_EQ(openmpt_module_get_num_channels(module), 4);
   EXPECT_GE(openmpt_module_get_duration_seconds(module), 100.0);
-  EXPECT_STREQ(openmpt_module_get_metadata(module, "type"), "mod");
+  const char* type = openmpt_module_get_metadata(module, "type");
+  EXPECT_STREQ(type, "mod");
+  openmpt_free_string(type);
   openmpt_module_destroy(module);
 }
 

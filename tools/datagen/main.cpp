@@ -13,9 +13,10 @@
 #include <exception>
 #include <filesystem>
 
-// Read by LeakSanitizer in the sanitizer build: fontconfig and GStreamer keep
-// blocks from their one-time set-up that are not ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libgstreamer-1.0.so\n"; }
+// Read by LeakSanitizer in the sanitizer build. fontconfig 2.14 loses a few
+// blocks while parsing its configuration files on first use; they are not
+// ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 int main(int argc, char** argv) {
   if (argc != 2) {
