@@ -72,11 +72,14 @@ PictureCounts count_alpha(const Canvas& picture) {
 TEST(DataSetPictures, RightHalfPicturesFitTheirPlacesAndSitOnTheWhite) {
   struct Expected {
     const char* name;
-    int max_width;   // room from the picture's corner to the screen's edge
+    int max_width;  // room from the picture's corner to the screen's edge
     int max_height;
   };
-  const Expected pictures[] = {{"intro.png", 247, 256}, {"creds.png", 247, 256}, {"greets.png", 247, 256},
-                               {"card.png", 247, 256},  {"right.png", 192, 320}};
+  const Expected pictures[] = {{"intro.png", 247, 256},
+                               {"creds.png", 247, 256},
+                               {"greets.png", 247, 256},
+                               {"card.png", 247, 256},
+                               {"right.png", 192, 320}};
   for (const Expected& expected : pictures) {
     const OwnedCanvas picture = load_picture(expected.name);
     ASSERT_NE(picture->pixels, nullptr) << expected.name;
@@ -131,9 +134,7 @@ TEST(DataSetPictures, ScrollerCoversTheWholeShowOverATransparentGround) {
 
 // --- the tune -------------------------------------------------------------
 
-void collect_log(const char* message, void* user) {
-  static_cast<std::vector<std::string>*>(user)->push_back(message);
-}
+void collect_log(const char* message, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(message); }
 
 struct Level {
   double peak = 0;

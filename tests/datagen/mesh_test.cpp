@@ -18,7 +18,11 @@ TEST(Mesh, SolidsAreClosedAndFaceOutward) {
       {"sphere", [&](Mesh& m) { mesh_sphere(m, placed, 0.5, 12, 8, 0); }, {0, 0, 0}},
       {"cylinder", [&](Mesh& m) { mesh_cylinder(m, placed, 0.3, 0.8, 10, 0); }, {0, 0.4, 0}},
       {"cone", [&](Mesh& m) { mesh_cone(m, placed, 0.3, 0.8, 8, 0); }, {0, 0.2, 0}},
-      {"box", [&](Mesh& m) { mesh_box(m, placed, {0.2, 0.4, 0.6}, 0); }, {0, 0, 0}},
+      {"box",
+       [&](Mesh& m) {
+         mesh_box(m, placed, {0.2, 0.4, 0.6}, 0);
+       },
+       {0, 0, 0}},
   };
   for (const auto& solid : solids) {
     Mesh mesh;

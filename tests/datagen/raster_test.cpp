@@ -19,10 +19,8 @@ double total(const Mask& mask) { return std::accumulate(mask.coverage.begin(), m
 
 TEST(Raster, FractionalEdgesGiveTheCoveredArea) {
   const Mask mask = raster_fill(rectangle(1.25, 1.0, 3.75, 2.5), 5, 4);
-  const float expected[4][5] = {{0, 0, 0, 0, 0},
-                                {0, 0.75f, 1, 0.75f, 0},
-                                {0, 0.375f, 0.5f, 0.375f, 0},
-                                {0, 0, 0, 0, 0}};
+  const float expected[4][5] = {
+      {0, 0, 0, 0, 0}, {0, 0.75f, 1, 0.75f, 0}, {0, 0.375f, 0.5f, 0.375f, 0}, {0, 0, 0, 0, 0}};
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 5; ++x) {
       EXPECT_NEAR(mask.at(x, y), expected[y][x], 1e-5) << x << "," << y;

@@ -82,7 +82,10 @@ TEST(TrackerModule, RefusesWhatTheFormatCannotHold) {
       {"loop past the end", [](Module& m) { m.samples[0].loop_length = 900; }},
       {"long title", [](Module& m) { m.title = "a title of twenty-one"; }},
       {"pattern no order entry reaches", [](Module& m) { m.order = {0}; }},
-      {"order entry without a pattern", [](Module& m) { m.order = {0, 2}; }},
+      {"order entry without a pattern",
+       [](Module& m) {
+         m.order = {0, 2};
+       }},
       {"volume above 64", [](Module& m) { m.samples[0].volume = 65; }},
       {"note above B-3", [](Module& m) { m.patterns[0][0][0].note = 36; }},
   };

@@ -43,8 +43,9 @@ void avi_write(const std::filesystem::path& path, const FilmFormat& format,
   // Canvas pixels are B, G, R, A in memory: BGRx. 4:2:0 chroma keeps the file small.
   const std::string description =
       "appsrc name=video format=time block=true max-bytes=8000000 "
-      "caps=video/x-raw,format=BGRx,width=" + std::to_string(format.width) +
-      ",height=" + std::to_string(format.height) + ",framerate=" + std::to_string(format.frames_per_second) +
+      "caps=video/x-raw,format=BGRx,width=" +
+      std::to_string(format.width) + ",height=" + std::to_string(format.height) +
+      ",framerate=" + std::to_string(format.frames_per_second) +
       "/1 ! videoconvert ! video/x-raw,format=I420 ! jpegenc quality=" + std::to_string(format.jpeg_quality) +
       " ! queue ! avimux name=mux ! filesink name=file "
       "appsrc name=audio format=time caps=audio/x-raw,format=S16LE,layout=interleaved,channels=2,rate=" +
@@ -73,7 +74,8 @@ void avi_write(const std::filesystem::path& path, const FilmFormat& format,
     draw_frame(i, frame.get());
     push(video.get(), buffer_of(frame->pixels, frame_bytes, i * frame_time, frame_time));
     // The sound of the same frame, cut at exact sample positions.
-    const auto first = std::min(sound_frames, static_cast<std::size_t>(i) * format.audio_rate / format.frames_per_second);
+    const auto first =
+        std::min(sound_frames, static_cast<std::size_t>(i) * format.audio_rate / format.frames_per_second);
     const auto end =
         std::min(sound_frames, static_cast<std::size_t>(i + 1) * format.audio_rate / format.frames_per_second);
     if (end > first) {

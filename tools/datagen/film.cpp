@@ -23,7 +23,7 @@ namespace {
 
 constexpr int ATLAS_CELL = 32;
 constexpr int LIGHT_LEVELS = 8;
-enum Material : int { SNOW, COAL, CARROT, SCARF, HAT, HAT_BAND, TWIG, MATERIAL_COUNT };
+enum Material : int { SNOW, COAL, CARROT, SCARF, HAT, HAT_BAND, TWIG };  // the eighth column is spare
 
 Rgba material_colour(int material, float light, int y) {
   auto lit = [&](Rgba shadow, Rgba bright) { return rgba_mix(shadow, bright, light); };
@@ -35,7 +35,7 @@ Rgba material_colour(int material, float light, int y) {
     case HAT: return lit(rgb(0x060D1C), NAVY_LIGHT);
     case HAT_BAND: return lit(rgb(0x1E4A78), ICE_LIGHT);
     case TWIG: return lit(rgb(0x1B1620), rgb(0x5A4A52));
-    default: return lit(NAVY_DEEP, WHITE);
+    default: return WHITE;
   }
 }
 
@@ -97,14 +97,14 @@ double smoothstep(double t) {
 
 // Everything the snowman does at one moment, from the beat count (two a second).
 struct Pose {
-  double hop = 0;      // height above the ground
-  double squash = 0;   // 0 .. 1, on landing
-  double step = 0;     // sideways
-  double turn = 0;     // degrees about the vertical
-  double sway = 0;     // degrees, leaning side to side
-  double bow = 0;      // degrees, leaning forward
+  double hop = 0;     // height above the ground
+  double squash = 0;  // 0 .. 1, on landing
+  double step = 0;    // sideways
+  double turn = 0;    // degrees about the vertical
+  double sway = 0;    // degrees, leaning side to side
+  double bow = 0;     // degrees, leaning forward
   double head_tilt = 0;
-  double left_arm = 0;   // degrees above horizontal
+  double left_arm = 0;  // degrees above horizontal
   double right_arm = 0;
   double hat_lift = 0;
   double scarf_swing = 0;
@@ -152,7 +152,8 @@ Mesh snowman(const Pose& pose) {
                          .then(frame_rotation_x(-pose.bow));
   // The bottom ball flattens a little as it lands.
   const double wide = 1 + 0.08 * pose.squash;
-  mesh_sphere(mesh, body.then(frame_translation({0, 0.5 - 0.04 * pose.squash, 0})).then(frame_scale(wide, 1 / wide, wide)),
+  mesh_sphere(mesh,
+              body.then(frame_translation({0, 0.5 - 0.04 * pose.squash, 0})).then(frame_scale(wide, 1 / wide, wide)),
               0.55, 16, 10, SNOW);
   const Frame chest = body.then(frame_translation({0, 1.2 - 0.06 * pose.squash, 0}));
   mesh_sphere(mesh, chest, 0.4, 14, 9, SNOW);
@@ -169,15 +170,21 @@ Mesh snowman(const Pose& pose) {
                           .then(frame_scale(side, 1, 1));
     mesh_box(mesh, arm.then(frame_translation({0.34, 0, 0})), {0.34, 0.022, 0.022}, TWIG);
     for (double finger : {-35.0, 30.0}) {
-      mesh_box(mesh, arm.then(frame_translation({0.62, 0, 0})).then(frame_rotation_z(finger)).then(frame_translation({0.08, 0, 0})),
+      mesh_box(mesh,
+               arm.then(frame_translation({0.62, 0, 0}))
+                   .then(frame_rotation_z(finger))
+                   .then(frame_translation({0.08, 0, 0})),
                {0.08, 0.014, 0.014}, TWIG);
     }
   }
   // The scarf: a band round the neck and a tail that swings.
   const Frame neck = chest.then(frame_translation({0, 0.3, 0}));
   mesh_cylinder(mesh, neck, 0.27, 0.1, 14, SCARF);
-  mesh_box(mesh, neck.then(frame_translation({0.12, 0.02, 0.24})).then(frame_rotation_x(12 + pose.scarf_swing))
-                     .then(frame_rotation_z(10)).then(frame_translation({0, -0.16, 0})),
+  mesh_box(mesh,
+           neck.then(frame_translation({0.12, 0.02, 0.24}))
+               .then(frame_rotation_x(12 + pose.scarf_swing))
+               .then(frame_rotation_z(10))
+               .then(frame_translation({0, -0.16, 0})),
            {0.055, 0.16, 0.018}, SCARF);
 
   const Frame head = chest.then(frame_translation({0, 0.52, 0})).then(frame_rotation_z(pose.head_tilt));
@@ -185,13 +192,15 @@ Mesh snowman(const Pose& pose) {
   for (double side : {-1.0, 1.0}) {
     mesh_sphere(mesh, head.then(frame_translation(normalize(V3{0.36 * side, 0.3, 0.88}) * 0.265)), 0.036, 6, 4, COAL);
   }
+  // A smile of five coal stones, the middle one lowest.
   for (int i = 0; i < 5; ++i) {
     const double x = -0.1 + 0.05 * i;
     const V3 at = normalize(V3{x, -0.3 - 0.5 * (0.01 - x * x), 0.9}) * 0.27;
     mesh_sphere(mesh, head.then(frame_translation(at)), 0.018, 5, 3, COAL);
   }
   mesh_cone(mesh, head.then(frame_translation({0, 0.02, 0.25})).then(frame_rotation_x(90)), 0.045, 0.24, 8, CARROT);
-  const Frame hat = head.then(frame_translation({0, 0.22 + pose.hat_lift, 0})).then(frame_rotation_z(-8 - 60 * pose.hat_lift));
+  const Frame hat =
+      head.then(frame_translation({0, 0.22 + pose.hat_lift, 0})).then(frame_rotation_z(-8 - 60 * pose.hat_lift));
   mesh_cylinder(mesh, hat, 0.3, 0.03, 16, HAT);
   mesh_cylinder(mesh, hat, 0.19, 0.3, 14, HAT);
   mesh_cylinder(mesh, hat.then(frame_translation({0, 0.03, 0})), 0.196, 0.06, 14, HAT_BAND);
@@ -358,7 +367,8 @@ OwnedCanvas make_backdrop() {
   Picture backdrop(WIDTH, HEIGHT);
   // Few stars and a soft focus: every detail costs bytes in every frame of
   // the film, and the blur sets the dancer apart from the distance.
-  scenery_night_valley(backdrop, {.horizon = 150, .ground = 196, .moon = {398, 70}, .moon_radius = 26, .stars = 60, .seed = 31});
+  scenery_night_valley(backdrop,
+                       {.horizon = 150, .ground = 196, .moon = {398, 70}, .moon_radius = 26, .stars = 60, .seed = 31});
   backdrop.blur(1.2);
   return backdrop.to_opaque_canvas(NAVY_DEEP);
 }

@@ -32,8 +32,7 @@ constexpr std::string_view BASS =
 
 class Mix {
  public:
-  explicit Mix(int rate)
-      : rate_(rate), left_(static_cast<std::size_t>(JINGLE_SECONDS * rate)), right_(left_.size()) {}
+  explicit Mix(int rate) : rate_(rate), left_(static_cast<std::size_t>(JINGLE_SECONDS * rate)), right_(left_.size()) {}
 
   // Adds the sound at the time with the pan (-1 left .. 1 right) and level.
   void add(double seconds, const std::vector<double>& sound, double pan, double level) {

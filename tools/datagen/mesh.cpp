@@ -28,9 +28,7 @@ void add_quad(Mesh& mesh, const Frame& frame, V3 centre, std::array<V3, 4> p, st
   add_outward(mesh, frame, centre, {{p[0], p[2], p[3]}, {u[0], u[2], u[3]}, {v[0], v[2], v[3]}, material});
 }
 
-V3 around(double radius, double angle, double y) {
-  return {radius * std::cos(angle), y, radius * std::sin(angle)};
-}
+V3 around(double radius, double angle, double y) { return {radius * std::cos(angle), y, radius * std::sin(angle)}; }
 
 }  // namespace
 
@@ -68,13 +66,15 @@ void mesh_sphere(Mesh& mesh, const Frame& frame, double radius, int slices, int 
       const double u0 = static_cast<double>(slice) / slices;
       const double u1 = static_cast<double>(slice + 1) / slices;
       if (stack == 0) {
-        add_outward(mesh, frame, {}, {{at(slice, 0), at(slice, 1), at(slice + 1, 1)}, {u0, u0, u1}, {v0, v1, v1},
-                                      material});
+        add_outward(mesh, frame, {},
+                    {{at(slice, 0), at(slice, 1), at(slice + 1, 1)}, {u0, u0, u1}, {v0, v1, v1}, material});
       } else if (stack == stacks - 1) {
-        add_outward(mesh, frame, {}, {{at(slice, stack), at(slice + 1, stack), at(slice, stacks)}, {u0, u1, u0},
-                                      {v0, v0, v1}, material});
+        add_outward(
+            mesh, frame, {},
+            {{at(slice, stack), at(slice + 1, stack), at(slice, stacks)}, {u0, u1, u0}, {v0, v0, v1}, material});
       } else {
-        add_quad(mesh, frame, {}, {at(slice, stack), at(slice + 1, stack), at(slice + 1, stack + 1), at(slice, stack + 1)},
+        add_quad(mesh, frame, {},
+                 {at(slice, stack), at(slice + 1, stack), at(slice + 1, stack + 1), at(slice, stack + 1)},
                  {u0, u1, u1, u0}, {v0, v0, v1, v1}, material);
       }
     }
@@ -88,12 +88,13 @@ void mesh_cylinder(Mesh& mesh, const Frame& frame, double radius, double height,
     const double a1 = 2 * std::numbers::pi * (slice + 1) / slices;
     const double u0 = static_cast<double>(slice) / slices;
     const double u1 = static_cast<double>(slice + 1) / slices;
-    add_quad(mesh, frame, centre, {around(radius, a0, height), around(radius, a1, height), around(radius, a1, 0),
-                                   around(radius, a0, 0)},
+    add_quad(mesh, frame, centre,
+             {around(radius, a0, height), around(radius, a1, height), around(radius, a1, 0), around(radius, a0, 0)},
              {u0, u1, u1, u0}, {0, 0, 1, 1}, material);
     for (double y : {0.0, height}) {
-      add_outward(mesh, frame, centre, {{V3{0, y, 0}, around(radius, a0, y), around(radius, a1, y)}, {0.5, u0, u1},
-                                        {0.5, 0.5, 0.5}, material});
+      add_outward(
+          mesh, frame, centre,
+          {{V3{0, y, 0}, around(radius, a0, y), around(radius, a1, y)}, {0.5, u0, u1}, {0.5, 0.5, 0.5}, material});
     }
   }
 }
@@ -105,10 +106,13 @@ void mesh_cone(Mesh& mesh, const Frame& frame, double radius, double height, int
     const double a1 = 2 * std::numbers::pi * (slice + 1) / slices;
     const double u0 = static_cast<double>(slice) / slices;
     const double u1 = static_cast<double>(slice + 1) / slices;
-    add_outward(mesh, frame, centre, {{V3{0, height, 0}, around(radius, a0, 0), around(radius, a1, 0)},
-                                      {(u0 + u1) / 2, u0, u1}, {0, 1, 1}, material});
-    add_outward(mesh, frame, centre, {{V3{}, around(radius, a1, 0), around(radius, a0, 0)}, {0.5, u1, u0},
-                                      {1, 1, 1}, material});
+    add_outward(mesh, frame, centre,
+                {{V3{0, height, 0}, around(radius, a0, 0), around(radius, a1, 0)},
+                 {(u0 + u1) / 2, u0, u1},
+                 {0, 1, 1},
+                 material});
+    add_outward(mesh, frame, centre,
+                {{V3{}, around(radius, a1, 0), around(radius, a0, 0)}, {0.5, u1, u0}, {1, 1, 1}, material});
   }
 }
 
@@ -122,8 +126,7 @@ void mesh_box(Mesh& mesh, const Frame& frame, V3 h, int material) {
         // Walk the face's four corners in order around it.
         const double a = (i == 1 || i == 2) ? 1.0 : -1.0;
         const double b = i >= 2 ? 1.0 : -1.0;
-        const double along[3] = {axis == 0 ? side : a, axis == 1 ? side : (axis == 0 ? a : b),
-                                 axis == 2 ? side : b};
+        const double along[3] = {axis == 0 ? side : a, axis == 1 ? side : (axis == 0 ? a : b), axis == 2 ? side : b};
         corners[static_cast<std::size_t>(i)] = {along[0] * h.x, along[1] * h.y, along[2] * h.z};
       }
       add_quad(mesh, frame, {}, corners, u, v, material);

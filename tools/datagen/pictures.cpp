@@ -112,7 +112,8 @@ OwnedCanvas picture_card() {
   drop_shadow(picture, card, {3, 5}, 4, 0.35f);
 
   Picture scene(PANEL_WIDTH, PANEL_HEIGHT);
-  scenery_night_valley(scene, {.horizon = 168, .ground = 202, .moon = {190, 104}, .moon_radius = 15, .stars = 136, .seed = 11});
+  scenery_night_valley(
+      scene, {.horizon = 168, .ground = 202, .moon = {190, 104}, .moon_radius = 15, .stars = 136, .seed = 11});
   scenery_snowfall(scene, 0, 0, PANEL_WIDTH, PANEL_HEIGHT, 240, 12);
   scene.clip(raster_fill(card, PANEL_WIDTH, PANEL_HEIGHT));
   picture.draw(scene, 0, 0);
@@ -157,7 +158,9 @@ OwnedCanvas picture_closing() {
   picture.fill(frame, paint_linear({0, TOP}, {0, BOTTOM}, {{0.0f, NAVY_LIGHT}, {1.0f, NAVY}}));
 
   Picture scene(CLOSING_WIDTH, CLOSING_HEIGHT);
-  scenery_night_valley(scene, {.horizon = 150, .ground = 190, .moon = {arch_centre.x + 26, 62}, .moon_radius = 22, .stars = 96, .seed = 23});
+  scenery_night_valley(
+      scene,
+      {.horizon = 150, .ground = 190, .moon = {arch_centre.x + 26, 62}, .moon_radius = 22, .stars = 96, .seed = 23});
   scenery_snowfall(scene, 0, 0, CLOSING_WIDTH, BOTTOM, 150, 24);
   scene.clip(raster_fill(arch(5, false), CLOSING_WIDTH, CLOSING_HEIGHT));
   picture.draw(scene, 0, 0);
@@ -182,8 +185,8 @@ OwnedCanvas picture_intro() {
   Picture picture(PANEL_WIDTH, PANEL_HEIGHT);
   const double centre = PANEL_WIDTH / 2.0;
   // A large pale crystal behind the title.
-  picture.fill(snowflake_path({centre, 92}, 90, 90),
-               paint_linear({0, 0}, {0, 184}, {{0.0f, FROST}, {1.0f, ICE_LIGHT}}), 0.85f);
+  picture.fill(snowflake_path({centre, 92}, 90, 90), paint_linear({0, 0}, {0, 184}, {{0.0f, FROST}, {1.0f, ICE_LIGHT}}),
+               0.85f);
 
   const Font title_font = type_font(Face::SANS_BOLD, 86);
   const TypeStyle title{&title_font, Align::CENTRE, -2};

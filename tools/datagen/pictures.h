@@ -17,6 +17,6 @@ OwnedCanvas picture_snow();     // 256 x 256 flake texture, white with a soft al
 OwnedCanvas picture_intro();    // the title
 OwnedCanvas picture_credits();  // "creds.png": the roles of the tuk team
 OwnedCanvas picture_greetings();
-OwnedCanvas picture_card();     // a winter card
-OwnedCanvas picture_closing();  // "right.png": a moonlit window and a farewell
-OwnedCanvas picture_scroller(); // "scroll.png": the long text that rises beside the snow
+OwnedCanvas picture_card();      // a winter card
+OwnedCanvas picture_closing();   // "right.png": a moonlit window and a farewell
+OwnedCanvas picture_scroller();  // "scroll.png": the long text that rises beside the snow

@@ -185,8 +185,8 @@ void Path::rounded_rect(double x0, double y0, double x1, double y1, double corne
   corner = std::min({corner, (x1 - x0) / 2, (y1 - y0) / 2});
   const int quarter = std::max(2, segments_for(corner) / 4);
   std::vector<Vec2> points;
-  const Vec2 centres[4] = {{x1 - corner, y0 + corner}, {x0 + corner, y0 + corner}, {x0 + corner, y1 - corner},
-                           {x1 - corner, y1 - corner}};
+  const Vec2 centres[4] = {
+      {x1 - corner, y0 + corner}, {x0 + corner, y0 + corner}, {x0 + corner, y1 - corner}, {x1 - corner, y1 - corner}};
   for (int c = 0; c < 4; ++c) {
     for (int i = 0; i <= quarter; ++i) {
       points.push_back(centres[c] + vec2_direction(90.0 * c + 90.0 * i / quarter) * corner);

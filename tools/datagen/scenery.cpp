@@ -119,7 +119,9 @@ void scenery_night_valley(Picture& scene, const NightValley& valley) {
   const double ground = valley.ground;
   const uint32_t seed = valley.seed;
   Path sky;
-  sky.polygon(std::vector<Vec2>{{0, 0}, {static_cast<double>(w), 0}, {static_cast<double>(w), static_cast<double>(h)},
+  sky.polygon(std::vector<Vec2>{{0, 0},
+                                {static_cast<double>(w), 0},
+                                {static_cast<double>(w), static_cast<double>(h)},
                                 {0, static_cast<double>(h)}});
   scene.fill(sky, paint_linear({0, 0}, {0, horizon}, {{0.0f, NAVY_DEEP}, {0.55f, NAVY}, {1.0f, ICE_DARK}}));
   scenery_stars(scene, 0, 0, w, horizon - 10, valley.stars, seed);

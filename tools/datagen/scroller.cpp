@@ -112,41 +112,51 @@ OwnedCanvas picture_scroller() {
   ScrollWriter scroll;
   scroll.emblem(22);
   scroll.heading("welcome");
-  scroll.paragraph("Come in from the cold! This is tuk, a small winter demo. Pour yourself something warm, "
-                   "lean back and let it snow for a hundred seconds.");
+  scroll.paragraph(
+      "Come in from the cold! This is tuk, a small winter demo. Pour yourself something warm, "
+      "lean back and let it snow for a hundred seconds.");
   scroll.gap(22);
 
   scroll.heading("how it is made");
-  scroll.paragraph("Every pixel you see is worked out by the processor, one by one, in a single framebuffer of "
-                   "512 by 384 pixels, and only then handed to the screen.");
-  scroll.paragraph("The snow falling behind these words is two hundred textured squares passing through our own "
-                   "little 3D renderer: turned, moved, sorted from far to near, clipped, projected and blended "
-                   "into the picture, every frame.");
-  scroll.paragraph("The tune is a four-channel tracker module. Its notes were written as text, its instruments "
-                   "made from sine waves and noise, and a small program packed it all into the old Amiga format.");
-  scroll.paragraph("The pictures on the right change every twenty seconds. When the snow stops, a short film "
-                   "takes over.");
+  scroll.paragraph(
+      "Every pixel you see is worked out by the processor, one by one, in a single framebuffer of "
+      "512 by 384 pixels, and only then handed to the screen.");
+  scroll.paragraph(
+      "The snow falling behind these words is two hundred textured squares passing through our own "
+      "little 3D renderer: turned, moved, sorted from far to near, clipped, projected and blended "
+      "into the picture, every frame.");
+  scroll.paragraph(
+      "The tune is a four-channel tracker module. Its notes were written as text, its instruments "
+      "made from sine waves and noise, and a small program packed it all into the old Amiga format.");
+  scroll.paragraph(
+      "The pictures on the right change every twenty seconds. When the snow stops, a short film "
+      "takes over.");
   scroll.gap(22);
 
   scroll.heading("winter notes");
-  scroll.paragraph("A snow crystal grows six arms because frozen water locks into a hexagonal lattice. All six "
-                   "arms meet the same cold and damp on the way down, so they grow alike; no two crystals fall "
-                   "quite the same way, so no two look quite alike.");
-  scroll.paragraph("Fresh snow is mostly air. That is why a snowy night is so quiet: a new blanket of snow "
-                   "swallows sound.");
-  scroll.paragraph("Clear winter nights are often the coldest, because with no clouds overhead the ground gives "
-                   "its warmth straight back to the sky.");
+  scroll.paragraph(
+      "A snow crystal grows six arms because frozen water locks into a hexagonal lattice. All six "
+      "arms meet the same cold and damp on the way down, so they grow alike; no two crystals fall "
+      "quite the same way, so no two look quite alike.");
+  scroll.paragraph(
+      "Fresh snow is mostly air. That is why a snowy night is so quiet: a new blanket of snow "
+      "swallows sound.");
+  scroll.paragraph(
+      "Clear winter nights are often the coldest, because with no clouds overhead the ground gives "
+      "its warmth straight back to the sky.");
   scroll.gap(22);
 
   scroll.heading("the film");
-  scroll.paragraph("When the snow stops, the renderer that drew it has one more job: a snowman dancing on a "
-                   "frozen pond, built from spheres, cones and boxes and drawn frame by frame, with a jingle of "
-                   "his own.");
+  scroll.paragraph(
+      "When the snow stops, the renderer that drew it has one more job: a snowman dancing on a "
+      "frozen pond, built from spheres, cones and boxes and drawn frame by frame, with a jingle of "
+      "his own.");
   scroll.gap(22);
 
   scroll.heading("thank you");
-  scroll.paragraph("To everyone who ever stayed up far too late to finish a demo, and to you for watching "
-                   "this one.");
+  scroll.paragraph(
+      "To everyone who ever stayed up far too late to finish a demo, and to you for watching "
+      "this one.");
   scroll.gap(16);
   scroll.heading("keep warm,");
   scroll.heading("see you next winter");

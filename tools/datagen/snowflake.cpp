@@ -10,9 +10,7 @@ Path snowflake_path(Vec2 centre, double radius, double degrees) {
     const Vec2 along = vec2_direction(heading);
     path.tapered(centre, centre + along * (104 * u), 11 * u, 5.5 * u);
     // Two pairs of branches, longer near the centre, swept out toward the tip.
-    const struct {
-      double at, length, width;
-    } branches[] = {{44, 34, 5.5}, {74, 22, 4.5}};
+    const struct { double at, length, width; } branches[] = {{44, 34, 5.5}, {74, 22, 4.5}};
     for (const auto& b : branches) {
       const Vec2 root = centre + along * (b.at * u);
       for (double side : {-1.0, 1.0}) {
@@ -23,7 +21,8 @@ Path snowflake_path(Vec2 centre, double radius, double degrees) {
     // A small diamond on the arm between the branch pairs.
     const Vec2 gem = centre + along * (60 * u);
     const Vec2 side = vec2_direction(heading + 90);
-    const Vec2 diamond[] = {gem + along * (9 * u), gem + side * (6.5 * u), gem - along * (9 * u), gem - side * (6.5 * u)};
+    const Vec2 diamond[] = {gem + along * (9 * u), gem + side * (6.5 * u), gem - along * (9 * u),
+                            gem - side * (6.5 * u)};
     path.polygon(diamond);
   }
   return path;

@@ -106,11 +106,8 @@ ModSample chord_pad(const char* name, std::span<const int> cycles, int loop_leng
 
 std::span<const Partial> synth_bell_partials() {
   // Glassy: a strong fundamental, an octave, and two inharmonic glints that die early.
-  static constexpr std::array<Partial, 5> PARTIALS = {{{1.0, 1.0, 1.1},
-                                                       {2.0, 0.42, 0.55},
-                                                       {3.0, 0.10, 0.30},
-                                                       {4.07, 0.22, 0.22},
-                                                       {5.43, 0.10, 0.12}}};
+  static constexpr std::array<Partial, 5> PARTIALS = {
+      {{1.0, 1.0, 1.1}, {2.0, 0.42, 0.55}, {3.0, 0.10, 0.30}, {4.07, 0.22, 0.22}, {5.43, 0.10, 0.12}}};
   return PARTIALS;
 }
 

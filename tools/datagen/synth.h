@@ -32,11 +32,11 @@ struct Instrument {
 };
 
 // Each is made for playback at C-2 unless it says otherwise.
-Instrument synth_bell();        // glassy struck bell, one shot
-Instrument synth_pluck();       // soft plucked string, one shot
-Instrument synth_bass();        // round plucked bass with a looped sustain
-Instrument synth_pad_major();   // slow-beating major triad, looped
-Instrument synth_pad_minor();   // the same as a minor triad
+Instrument synth_bell();       // glassy struck bell, one shot
+Instrument synth_pluck();      // soft plucked string, one shot
+Instrument synth_bass();       // round plucked bass with a looped sustain
+Instrument synth_pad_major();  // slow-beating major triad, looped
+Instrument synth_pad_minor();  // the same as a minor triad
 Instrument synth_kick();
 Instrument synth_snare();       // made for playback at C-3
 Instrument synth_closed_hat();  // made for playback at C-3

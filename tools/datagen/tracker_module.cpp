@@ -27,8 +27,7 @@ void put_sample_header(std::vector<uint8_t>& out, const ModSample& sample) {
   require(bytes % 2 == 0 && bytes <= MOD_MAX_SAMPLE_BYTES, "sample length of " + sample.name);
   require(sample.volume >= 0 && sample.volume <= 64, "volume of " + sample.name);
   require(sample.loop_start % 2 == 0 && sample.loop_length % 2 == 0, "odd loop in " + sample.name);
-  require(sample.loop_start >= 0 && sample.loop_length >= 0 &&
-              sample.loop_start + sample.loop_length <= bytes,
+  require(sample.loop_start >= 0 && sample.loop_length >= 0 && sample.loop_start + sample.loop_length <= bytes,
           "loop outside " + sample.name);
   put_text(out, sample.name, 22);
   put_word(out, bytes / 2);
@@ -43,8 +42,7 @@ void put_sample_header(std::vector<uint8_t>& out, const ModSample& sample) {
 void put_cell(std::vector<uint8_t>& out, const ModCell& cell) {
   require(cell.note >= -1 && cell.note < MOD_NOTE_COUNT, "note out of range");
   require(cell.sample >= 0 && cell.sample <= MOD_SAMPLE_SLOTS, "sample number out of range");
-  require(cell.effect >= 0 && cell.effect <= 0xF && cell.param >= 0 && cell.param <= 0xFF,
-          "effect out of range");
+  require(cell.effect >= 0 && cell.effect <= 0xF && cell.param >= 0 && cell.param <= 0xFF, "effect out of range");
   const int period = cell.note < 0 ? 0 : MOD_PERIODS[static_cast<std::size_t>(cell.note)];
   out.push_back(static_cast<uint8_t>((cell.sample & 0xF0) | (period >> 8)));
   out.push_back(static_cast<uint8_t>(period & 0xFF));

@@ -11,7 +11,7 @@
 inline constexpr int MOD_CHANNELS = 4;
 inline constexpr int MOD_ROWS = 64;
 inline constexpr int MOD_SAMPLE_SLOTS = 31;
-inline constexpr int MOD_NOTE_COUNT = 36;         // C-1 .. B-3
+inline constexpr int MOD_NOTE_COUNT = 36;            // C-1 .. B-3
 inline constexpr int MOD_MAX_SAMPLE_BYTES = 131070;  // 65535 words
 
 // Amiga periods for finetune 0, index 0 = C-1 up to 35 = B-3.
@@ -57,7 +57,7 @@ using ModRow = std::array<ModCell, MOD_CHANNELS>;
 using ModPattern = std::array<ModRow, MOD_ROWS>;
 
 struct Module {
-  std::string title;  // at most 20 characters
+  std::string title;               // at most 20 characters
   std::vector<ModSample> samples;  // at most 31; sample number n is samples[n - 1]
   std::vector<ModPattern> patterns;
   std::vector<int> order;  // 1 .. 128 pattern numbers

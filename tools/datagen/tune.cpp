@@ -63,8 +63,8 @@ int root_from(const Chord& chord, int lowest) { return lowest + (chord.root - lo
 class Song {
  public:
   Song() {
-    instruments_ = {synth_bell(),      synth_pluck(),   synth_bass(),       synth_pad_major(), synth_pad_minor(),
-                    synth_kick(),      synth_snare(),   synth_closed_hat(), synth_open_hat()};
+    instruments_ = {synth_bell(), synth_pluck(), synth_bass(),       synth_pad_major(), synth_pad_minor(),
+                    synth_kick(), synth_snare(), synth_closed_hat(), synth_open_hat()};
   }
 
   const Instrument& instrument(int sample) const { return instruments_[static_cast<std::size_t>(sample - 1)]; }
@@ -119,8 +119,7 @@ class PatternWriter {
     const auto chords = parse_progression(progression);
     for (int bar = 0; bar < BARS; ++bar) {
       const Chord& chord = chords[static_cast<std::size_t>(bar)];
-      play(bar * ROWS_PER_BAR, HARMONY, chord.minor ? PAD_MINOR : PAD_MAJOR, root_from(chord, 57), volume,
-           progression);
+      play(bar * ROWS_PER_BAR, HARMONY, chord.minor ? PAD_MINOR : PAD_MAJOR, root_from(chord, 57), volume, progression);
     }
   }
 
@@ -216,11 +215,15 @@ constexpr std::string_view CHORUS_TURN = "Gm Bb C A";
 constexpr std::string_view ENDING = "Dm Bb C Dm";
 
 // The bell's tunes.
-constexpr std::string_view THEME = "A5:6 G5:2 A5:4 D6:4 | C6:4 D6:2 C6:2 Bb5:8 | A5:6 C6:2 F5:4 A5:4 | G5:8 ~:2 D5:2 E5:2 F5:2";
-constexpr std::string_view THEME_TURN = "A5:6 G5:2 A5:4 D6:4 | F6:6 E6:2 D6:4 C6:4 | Bb5:6 A5:2 G5:4 Bb5:4 | A5:8 C#6:4 E6:4";
+constexpr std::string_view THEME =
+    "A5:6 G5:2 A5:4 D6:4 | C6:4 D6:2 C6:2 Bb5:8 | A5:6 C6:2 F5:4 A5:4 | G5:8 ~:2 D5:2 E5:2 F5:2";
+constexpr std::string_view THEME_TURN =
+    "A5:6 G5:2 A5:4 D6:4 | F6:6 E6:2 D6:4 C6:4 | Bb5:6 A5:2 G5:4 Bb5:4 | A5:8 C#6:4 E6:4";
 constexpr std::string_view REFRAIN = "F6:8 D6:4 F6:4 | A6:6 G6:2 F6:4 C6:4 | E6:6 F6:2 G6:4 E6:4 | D6:12 ~:4";
-constexpr std::string_view REFRAIN_TURN = "D6:6 Bb5:2 G5:4 D6:4 | F6:6 D6:2 Bb5:4 F6:4 | G6:6 F6:2 E6:4 C6:4 | C#6:8 E6:4 A5:4";
-constexpr std::string_view REFRAIN_LAST = "D6:6 Bb5:2 G5:4 D6:4 | F6:6 D6:2 Bb5:4 F6:4 | G6:6 F6:2 E6:4 G6:4 | A6:8 ~:4 C#6:4";
+constexpr std::string_view REFRAIN_TURN =
+    "D6:6 Bb5:2 G5:4 D6:4 | F6:6 D6:2 Bb5:4 F6:4 | G6:6 F6:2 E6:4 C6:4 | C#6:8 E6:4 A5:4";
+constexpr std::string_view REFRAIN_LAST =
+    "D6:6 Bb5:2 G5:4 D6:4 | F6:6 D6:2 Bb5:4 F6:4 | G6:6 F6:2 E6:4 G6:4 | A6:8 ~:4 C#6:4";
 constexpr std::string_view HUSH = "D6:8 E6:4 F6:4 | D6:12 ~:4 | C6:8 A5:4 C6:4 | G5:16";
 constexpr std::string_view RISE = "A5:4 D6:4 F6:4 A6:4 | F6:8 D6:4 F6:4 | Bb5:4 D6:4 G6:4 Bb6:4 | A6:8 G6:2 F6:2 E6:4";
 constexpr std::string_view FAREWELL = "A5:6 G5:2 A5:4 D6:4 | D6:6 C6:2 Bb5:8 | C6:6 D6:2 E6:8 | D6:16";

@@ -26,9 +26,12 @@ FaceName face_name(Face face) {
 std::string_view next_character(std::string_view text, std::size_t& pos) {
   std::size_t length = 1;
   const auto lead = static_cast<unsigned char>(text[pos]);
-  if (lead >= 0xF0) length = 4;
-  else if (lead >= 0xE0) length = 3;
-  else if (lead >= 0xC0) length = 2;
+  if (lead >= 0xF0)
+    length = 4;
+  else if (lead >= 0xE0)
+    length = 3;
+  else if (lead >= 0xC0)
+    length = 2;
   length = std::min(length, text.size() - pos);
   const std::string_view character = text.substr(pos, length);
   pos += length;
