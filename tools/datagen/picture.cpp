@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -166,4 +167,37 @@ OwnedCanvas canvas_from_mask(const Mask& mask, Rgba colour) {
     }
   }
   return canvas;
+}
+
+void picture_reduce(const Canvas& source, Canvas& target) {
+  const double step_x = static_cast<double>(source.width) / target.width;
+  const double step_y = static_cast<double>(source.height) / target.height;
+  // Weights of the source columns (rows) under one target column (row).
+  const auto spans = [](int count, double step) {
+    std::vector<std::vector<std::pair<int, double>>> weights(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const double from = i * step;
+      const double to = from + step;
+      for (int s = static_cast<int>(from); s < to; ++s) {
+        const double overlap = std::min<double>(s + 1, to) - std::max<double>(s, from);
+        if (overlap > 1e-9) weights[static_cast<std::size_t>(i)].push_back({s, overlap / step});
+      }
+    }
+    return weights;
+  };
+  const auto columns = spans(target.width, step_x);
+  const auto rows = spans(target.height, step_y);
+  for (int y = 0; y < target.height; ++y) {
+    for (int x = 0; x < target.width; ++x) {
+      double sum[3] = {0, 0, 0};
+      for (const auto& [sy, wy] : rows[static_cast<std::size_t>(y)]) {
+        for (const auto& [sx, wx] : columns[static_cast<std::size_t>(x)]) {
+          const uint32_t p = source.pixels[static_cast<std::size_t>(sy) * source.width + sx];
+          for (int c = 0; c < 3; ++c) sum[c] += wx * wy * ((p >> (16 - 8 * c)) & 0xFF);
+        }
+      }
+      const auto byte = [](double v) { return static_cast<int>(std::lround(v)); };
+      canvas_put_pixel(target, x, y, canvas_pack(byte(sum[0]), byte(sum[1]), byte(sum[2]), 255));
+    }
+  }
 }

@@ -75,3 +75,7 @@ class Picture {
 
 // A canvas with alpha whose every pixel has the colour and the mask as opacity.
 OwnedCanvas canvas_from_mask(const Mask& mask, Rgba colour);
+
+// Shrinks the source into the smaller target: every target pixel averages the
+// source area it covers. The result is opaque.
+void picture_reduce(const Canvas& source, Canvas& target);
