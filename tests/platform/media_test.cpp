@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr uint32_t FIXTURE_RED = 0xFF0000;
 constexpr int FIXTURE_FRAMES = 10;  // one second at 10 pictures per second
+constexpr VideoSegment RED_SECOND[] = {{FIXTURE_FRAMES, 0xFF0000}};
 
 // What the player handed out; the output functions cannot capture.
 struct Shown {
@@ -22,6 +22,7 @@ struct Shown {
   static inline int pumps = 0;
   static inline int width = 0, height = 0, stride = 0;
   static inline uint8_t centre[4] = {};
+  static inline uint8_t first_centre[4] = {};
 
   static void present(const uint8_t* bgrx, int w, int h, int stride_bytes) {
     ++pictures;
@@ -29,6 +30,9 @@ struct Shown {
     height = h;
     stride = stride_bytes;
     std::copy_n(bgrx + (h / 2) * stride_bytes + (w / 2) * 4, 4, centre);
+    if (pictures == 1) {
+      std::copy_n(centre, 4, first_centre);
+    }
   }
   static void pump() { ++pumps; }
   static void reset() { pictures = pumps = width = height = stride = 0; }
@@ -68,7 +72,7 @@ class MediaTest : public testing::Test {
 };
 
 TEST_F(MediaTest, PlaysTheFileInRealTimeShowingItsPictures) {
-  ASSERT_TRUE(make_test_video("data/dance.avi", FIXTURE_FRAMES, FIXTURE_RED));
+  ASSERT_TRUE(make_test_video("data/dance.avi", RED_SECOND));
   MediaPlayerHandle player = media_open("data/dance.avi");
   media_set_video_output(player.get(), {Shown::present, Shown::pump});
   EXPECT_EQ(Shown::pictures, 0);  // prerolled, nothing shown yet
@@ -88,19 +92,25 @@ TEST_F(MediaTest, PlaysTheFileInRealTimeShowingItsPictures) {
 }
 
 TEST_F(MediaTest, ReplaysFromTheStartAfterTheEnd) {
-  ASSERT_TRUE(make_test_video("data/dance.avi", FIXTURE_FRAMES, FIXTURE_RED));
+  // Green for the first three pictures, blue after: every pass must begin green.
+  constexpr VideoSegment GREEN_THEN_BLUE[] = {{3, 0x00FF00}, {FIXTURE_FRAMES - 3, 0x0000FF}};
+  ASSERT_TRUE(make_test_video("data/dance.avi", GREEN_THEN_BLUE));
   MediaPlayerHandle player = media_open("data/dance.avi");
   media_set_video_output(player.get(), {Shown::present, Shown::pump});
-  for (int pass = 0; pass < 2; ++pass) {
+  for (int pass = 0; pass < 3; ++pass) {
     Shown::reset();
     const double seconds = play_once(player.get());
     EXPECT_GE(seconds, 0.8) << "pass " << pass;
     EXPECT_GE(Shown::pictures, FIXTURE_FRAMES / 2) << "pass " << pass;
+    EXPECT_GT(Shown::first_centre[1], 215) << "pass " << pass << " began green";
+    EXPECT_LT(Shown::first_centre[0], 40) << "pass " << pass;
+    EXPECT_GT(Shown::centre[0], 215) << "pass " << pass << " ended blue";
+    EXPECT_LT(Shown::centre[1], 40) << "pass " << pass;
   }
 }
 
 TEST_F(MediaTest, WithoutAnOutputThePicturesAreDropped) {
-  ASSERT_TRUE(make_test_video("data/dance.avi", FIXTURE_FRAMES, FIXTURE_RED));
+  ASSERT_TRUE(make_test_video("data/dance.avi", RED_SECOND));
   MediaPlayerHandle player = media_open("data/dance.avi");
   EXPECT_GE(play_once(player.get()), 0.8);
   EXPECT_EQ(Shown::pictures, 0);

@@ -4,20 +4,27 @@
 
 #include <string>
 
-bool make_test_video(const std::filesystem::path& file, int frames, uint32_t rgb, int width,
-                     int height) {
-  if (!gst_init_check(nullptr, nullptr, nullptr)) {
+bool make_test_video(const std::filesystem::path& file, std::span<const VideoSegment> segments,
+                     int width, int height) {
+  if (!gst_init_check(nullptr, nullptr, nullptr) || segments.empty()) {
     return false;
   }
+  // Each segment is a source of its own, joined one after another by concat.
+  std::string description;
+  int frames = 0;
+  for (const VideoSegment& segment : segments) {
+    description += "videotestsrc num-buffers=" + std::to_string(segment.frames) +
+                   " pattern=solid-color foreground-color=" +
+                   std::to_string(0xFF000000u | segment.rgb) + " ! video/x-raw,width=" +
+                   std::to_string(width) + ",height=" + std::to_string(height) +
+                   ",framerate=10/1 ! pictures. ";
+    frames += segment.frames;
+  }
   // One tenth of a second of sound per buffer, so both streams end together.
-  const std::string count = std::to_string(frames);
-  const std::string description =
-      "videotestsrc num-buffers=" + count + " pattern=solid-color foreground-color=" +
-      std::to_string(0xFF000000u | rgb) + " ! video/x-raw,width=" + std::to_string(width) +
-      ",height=" + std::to_string(height) +
-      ",framerate=10/1 ! jpegenc ! avimux name=mux ! filesink location=\"" + file.string() +
-      "\" audiotestsrc num-buffers=" + count +
-      " samplesperbuffer=800 ! audio/x-raw,format=S16LE,rate=8000,channels=1 ! mux.";
+  description += "concat name=pictures ! jpegenc ! avimux name=mux ! filesink location=\"" +
+                 file.string() + "\" audiotestsrc num-buffers=" + std::to_string(frames) +
+                 " samplesperbuffer=800 ! audio/x-raw,format=S16LE,rate=8000,channels=1 ! mux.";
+
   GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
   if (!pipeline) {
     return false;

@@ -2,9 +2,16 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 
-// Writes a small AVI made by GStreamer: `frames` pictures at 10 per second of
-// one solid colour 0xRRGGBB (motion JPEG) and a sine tone of the same length.
+// A stretch of a test video: `frames` pictures of one solid colour 0xRRGGBB.
+struct VideoSegment {
+  int frames = 0;
+  uint32_t rgb = 0;
+};
+
+// Writes a small AVI made by GStreamer: the segments one after another at 10
+// pictures per second (motion JPEG), with a sine tone as long as the pictures.
 // Returns false when it could not be made.
-bool make_test_video(const std::filesystem::path& file, int frames, uint32_t rgb, int width = 64,
-                     int height = 48);
+bool make_test_video(const std::filesystem::path& file, std::span<const VideoSegment> segments,
+                     int width = 64, int height = 48);
