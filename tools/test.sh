@@ -13,3 +13,8 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 cmake -S . -B build-sanitize -DTUK_WERROR=ON -DTUK_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -L unit
+
+# The PNG decoder's fuzzer (clang, libFuzzer with ASan and UBSan) replays its corpus.
+cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTUK_WERROR=ON -DTUK_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j"$jobs" --target image_fuzzer
+build-fuzz/tests/fuzz/image_fuzzer -close_fd_mask=1 tests/fuzz/image_corpus/*
