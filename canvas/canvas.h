@@ -104,6 +104,8 @@ void canvas_screen_init_geometry(int32_t width, int32_t height, int32_t window_h
 void canvas_screen_free();
 // Sets the render area to 0; the bars are left alone.
 void canvas_screen_clear();
+// Hands the whole framebuffer to the display; a frame it refuses is dropped.
+void canvas_present();
 Canvas* canvas_screen_get();
 void canvas_depth_clear();
 

@@ -1,0 +1,3 @@
+#include "app/demo.h"
+
+float running_time = 0;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Turns `count` framebuffer pixels 0xAARRGGBB into the display's format,
+// written contiguously at `destination` (4, 3 or 2 bytes a pixel, any
+// alignment). Channels are narrowed by dropping low bits, never rounded.
+using ConvertRowFn = void (*)(const uint32_t* source, uint8_t* destination, int32_t count);
+
+// 32 bits, same order: the word unchanged, alpha included.
+void convert_copy32(const uint32_t* source, uint8_t* destination, int32_t count);
+// 32 bits, red and blue exchanged: B << 16 | G << 8 | R, top byte 0.
+void convert_swap32(const uint32_t* source, uint8_t* destination, int32_t count);
+// 24 bits: the bytes B, G, R.
+void convert_rgb24(const uint32_t* source, uint8_t* destination, int32_t count);
+// 24 bits: the bytes R, G, B.
+void convert_bgr24(const uint32_t* source, uint8_t* destination, int32_t count);
+// 16 bits 5-6-5: red high, or blue high.
+void convert_rgb565(const uint32_t* source, uint8_t* destination, int32_t count);
+void convert_bgr565(const uint32_t* source, uint8_t* destination, int32_t count);
+// 16 bits 5-5-5 with bit 15 clear: red high, or blue high.
+void convert_rgb555(const uint32_t* source, uint8_t* destination, int32_t count);
+void convert_bgr555(const uint32_t* source, uint8_t* destination, int32_t count);
+
+// The converter for a display format given by its bits per pixel and colour
+// masks (an alpha mask is not looked at), or null when none serves it.
+ConvertRowFn convert_select(int32_t bits, uint32_t red_mask, uint32_t green_mask, uint32_t blue_mask);
+
+// Plain memory copy: 64-byte blocks, then the bytes left over.
+void convert_block_copy(void* destination, const void* source, std::size_t byte_count);
+
+// The instructions the converters use for whole groups of pixels: the best
+// the processor offers, chosen at run time, at most the limit. Every level
+// gives the same bytes; tests and benchmarks lower the limit to reach each
+// path (scalar converts every pixel singly).
+enum class ConvertLevel { scalar, sse2, avx2 };
+ConvertLevel convert_best_level();
+void convert_limit_level(ConvertLevel limit);

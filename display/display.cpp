@@ -1,0 +1,296 @@
+#include "display/display.h"
+
+#include "display/display_sdl.h"
+#include "display/window_rules.h"
+
+#include <SDL.h>
+#include <sched.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Display state, one display per process. The handles are released only by
+// display_close (or a failing display_open); every other end of the process
+// leaves them to the operating system.
+struct DisplayState {
+  int32_t width = 0;
+  int32_t height = 0;
+  WindowSize outer;  // the window's outer size at zoom 1
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  uint32_t texture_format = SDL_PIXELFORMAT_UNKNOWN;
+  ConvertRowFn converter = nullptr;
+  SDL_Texture* frame_texture = nullptr;  // display width x height, filled by display_update
+  SDL_Texture* video_texture = nullptr;  // the size of the last video frame
+  WindowSize video_size;
+  SDL_Texture* shown_texture = nullptr;  // what display_paint puts in the window
+};
+
+DisplayState state;
+std::string open_error;
+
+SDL_Texture* create_texture(int32_t width, int32_t height) {
+  SDL_Texture* texture =
+      SDL_CreateTexture(state.renderer, state.texture_format, SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (texture != nullptr) {
+    // The framebuffer's alpha bytes are not coverage: copy, never blend.
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+  }
+  return texture;
+}
+
+void destroy_textures() {
+  if (state.video_texture != nullptr) {
+    SDL_DestroyTexture(state.video_texture);
+  }
+  if (state.frame_texture != nullptr) {
+    SDL_DestroyTexture(state.frame_texture);
+  }
+  state.video_texture = nullptr;
+  state.frame_texture = nullptr;
+  state.shown_texture = nullptr;
+  state.video_size = {};
+}
+
+// After a lost device the textures are gone: the frame texture comes back
+// now (filled by the next update), the video texture with the next frame.
+void restore_textures() {
+  const bool video_was_shown = state.shown_texture != nullptr && state.shown_texture == state.video_texture;
+  destroy_textures();
+  state.frame_texture = create_texture(state.width, state.height);
+  state.shown_texture = video_was_shown ? nullptr : state.frame_texture;
+}
+
+void release_display() {
+  destroy_textures();
+  if (state.renderer != nullptr) {
+    SDL_DestroyRenderer(state.renderer);
+  }
+  if (state.window != nullptr) {
+    SDL_DestroyWindow(state.window);
+  }
+  state = DisplayState{};
+}
+
+int fail_open(std::string reason) {
+  open_error = std::move(reason);
+  release_display();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return 0;
+}
+
+WindowSize desktop_size() {
+  SDL_DisplayMode mode{};
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+    return {};
+  }
+  return {mode.w, mode.h};
+}
+
+// The frame a window manager would put around a framed window, when the
+// platform reports it (the window is still framed and hidden when asked).
+std::optional<WindowBorders> framed_window_borders(SDL_Window* window) {
+  WindowBorders borders;
+  if (SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom, &borders.right) != 0) {
+    return std::nullopt;
+  }
+  return borders;
+}
+
+SDL_Renderer* create_renderer(SDL_Window* window) {
+  // No vsync: frames come as fast as the machine draws them.
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  return renderer != nullptr ? renderer : SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+// The renderer's first texture format that a converter fills.
+bool choose_texture_format() {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(state.renderer, &info) != 0) {
+    return false;
+  }
+  for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
+    if (ConvertRowFn converter = display_texture_converter(info.texture_formats[i])) {
+      state.texture_format = info.texture_formats[i];
+      state.converter = converter;
+      return true;
+    }
+  }
+  return false;
+}
+
+void zoom(int32_t command) {
+  const std::optional<WindowRect> rect = display_zoom_rect(command, desktop_size(), state.outer);
+  if (rect && state.window != nullptr) {
+    SDL_SetWindowSize(state.window, rect->width, rect->height);
+    SDL_SetWindowPosition(state.window, rect->x, rect->y);
+  }
+}
+
+void display_window_proc(const SDL_Event& event) {
+  const WindowMessage message = display_window_message(event);
+  switch (message.action) {
+    case WindowAction::paint:
+      display_paint();
+      break;
+    case WindowAction::close:
+      display_close();
+      std::exit(0);
+    case WindowAction::system_command:
+      zoom(message.command);
+      break;
+    case WindowAction::restore:
+      restore_textures();
+      break;
+    case WindowAction::none:
+      break;
+  }
+}
+
+// Converts a frame into a streaming texture, row by row with the lock's pitch.
+bool fill_texture(SDL_Texture* texture, const uint8_t* rows, int32_t width, int32_t height, int32_t stride_bytes) {
+  void* locked = nullptr;
+  int pitch = 0;
+  if (texture == nullptr || SDL_LockTexture(texture, nullptr, &locked, &pitch) != 0) {
+    return false;
+  }
+  auto* destination = static_cast<uint8_t*>(locked);
+  for (int32_t row = 0; row < height; ++row) {
+    state.converter(reinterpret_cast<const uint32_t*>(rows + static_cast<std::ptrdiff_t>(row) * stride_bytes),
+                    destination + static_cast<std::ptrdiff_t>(row) * pitch, width);
+  }
+  SDL_UnlockTexture(texture);
+  return true;
+}
+
+}  // namespace
+
+int display_open(const char* title, int32_t width, int32_t height) {
+  display_close();
+  open_error.clear();
+  state.width = width;
+  state.height = height;
+
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    open_error = SDL_GetError();
+    return 0;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+  if (!display_driver_shows_window(driver, requested != nullptr && requested[0] != '\0')) {
+    return fail_open(std::string("no X11 or Wayland display (SDL offers only its \"") + driver + "\" driver)");
+  }
+
+  state.window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                  SDL_WINDOW_HIDDEN);
+  if (state.window == nullptr) {
+    return fail_open(std::string("cannot create the window: ") + SDL_GetError());
+  }
+  state.outer = display_outer_size(width, height, framed_window_borders(state.window));
+  const WindowSize screen = desktop_size();
+  SDL_SetWindowBordered(state.window, SDL_FALSE);
+  SDL_SetWindowSize(state.window, state.outer.width, state.outer.height);
+  SDL_SetWindowPosition(state.window, display_centred(screen.width, state.outer.width),
+                        display_centred(screen.height, state.outer.height));
+
+  state.renderer = create_renderer(state.window);
+  if (state.renderer == nullptr) {
+    return fail_open(std::string("cannot create a renderer: ") + SDL_GetError());
+  }
+  if (!choose_texture_format()) {
+    return fail_open("no converter for any texture format of the renderer");
+  }
+  state.frame_texture = create_texture(width, height);
+  if (state.frame_texture == nullptr) {
+    return fail_open(std::string("cannot create the frame texture: ") + SDL_GetError());
+  }
+  state.shown_texture = state.frame_texture;
+
+  SDL_ShowWindow(state.window);
+  SDL_DisableScreenSaver();
+  return 1;
+}
+
+const char* display_open_error() { return open_error.c_str(); }
+
+SDL_Window* display_sdl_window() { return state.window; }
+
+int display_update(const uint32_t* pixels) {
+  display_pump_events();
+  if (!fill_texture(state.frame_texture, reinterpret_cast<const uint8_t*>(pixels), state.width, state.height,
+                    state.width * 4)) {
+    return 0;
+  }
+  state.shown_texture = state.frame_texture;
+  display_paint();
+  sched_yield();
+  return 1;
+}
+
+void display_paint() {
+  if (state.renderer == nullptr || state.shown_texture == nullptr) {
+    return;
+  }
+  SDL_RenderCopy(state.renderer, state.shown_texture, nullptr, nullptr);
+  SDL_RenderPresent(state.renderer);
+}
+
+void display_close() {
+  const bool was_open = state.window != nullptr;
+  release_display();
+  if (was_open) {
+    SDL_EnableScreenSaver();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+}
+
+void display_pump_events() {
+  SDL_Event event;
+  while (state.window != nullptr && SDL_PollEvent(&event)) {
+    display_window_proc(event);
+  }
+}
+
+void display_make_fullscreen_topmost() {
+  if (state.window == nullptr) {
+    return;
+  }
+  SDL_SetWindowAlwaysOnTop(state.window, SDL_TRUE);
+  const WindowSize screen = desktop_size();
+  SDL_SetWindowPosition(state.window, 0, 0);
+  SDL_SetWindowSize(state.window, screen.width, screen.height);
+}
+
+void display_hide_cursor() {
+  if (state.window == nullptr) {
+    return;
+  }
+  SDL_ShowCursor(SDL_DISABLE);
+  SDL_WarpMouseGlobal(0, 0);
+  SDL_WarpMouseGlobal(1, 1);
+}
+
+int display_present_frame(const uint8_t* bgrx, int32_t width, int32_t height, int32_t stride_bytes) {
+  if (state.renderer == nullptr || bgrx == nullptr || width <= 0 || height <= 0 ||
+      stride_bytes < static_cast<int64_t>(width) * 4) {
+    return 0;
+  }
+  if (state.video_texture == nullptr || state.video_size != WindowSize{width, height}) {
+    if (state.video_texture != nullptr) {
+      if (state.shown_texture == state.video_texture) {
+        state.shown_texture = nullptr;
+      }
+      SDL_DestroyTexture(state.video_texture);
+    }
+    state.video_texture = create_texture(width, height);
+    state.video_size = state.video_texture != nullptr ? WindowSize{width, height} : WindowSize{};
+  }
+  if (!fill_texture(state.video_texture, bgrx, width, height, stride_bytes)) {
+    return 0;
+  }
+  state.shown_texture = state.video_texture;
+  display_paint();
+  return 1;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+// The display window's decisions as plain functions of their inputs: sizes
+// and placement, what each window event means, which video drivers count as
+// a display and which texture formats we can fill.
+
+#include "display/convert.h"
+
+#include <SDL_events.h>
+
+#include <cstdint>
+#include <optional>
+
+// The zoom commands, issued by the key chords Alt+1, Alt+2 and Alt+4.
+inline constexpr int32_t ID_ZOOM_1X = 0x401;
+inline constexpr int32_t ID_ZOOM_2X = 0x402;
+inline constexpr int32_t ID_ZOOM_4X = 0x404;
+
+struct WindowSize {
+  int32_t width = 0;
+  int32_t height = 0;
+  bool operator==(const WindowSize&) const = default;
+};
+
+struct WindowRect {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  bool operator==(const WindowRect&) const = default;
+};
+
+// The window manager's frame around a framed window's client area.
+struct WindowBorders {
+  int32_t top = 0;
+  int32_t left = 0;
+  int32_t bottom = 0;
+  int32_t right = 0;
+};
+
+// The outer size of a framed window with a width x height client area; with
+// no frame reported, the client size.
+constexpr WindowSize display_outer_size(int32_t width, int32_t height, const std::optional<WindowBorders>& borders) {
+  if (!borders) {
+    return {width, height};
+  }
+  return {width + borders->left + borders->right, height + borders->top + borders->bottom};
+}
+
+// Position that centres `size` on `screen`; negative, with half the excess
+// off each edge, when the window is the larger (an arithmetic shift).
+constexpr int32_t display_centred(int32_t screen, int32_t size) { return (screen - size) >> 1; }
+
+// Where a system command puts the window: commands 0x400 to 0x40F zoom the
+// opening outer size by (command & 7), centred on the screen; any other
+// command is not ours.
+std::optional<WindowRect> display_zoom_rect(int32_t command, WindowSize screen, WindowSize outer);
+
+enum class WindowAction {
+  none,            // nothing to do
+  paint,           // show the last frame again
+  close,           // close the display and end the process with status 0
+  system_command,  // run `command` (a zoom)
+  restore,         // the renderer lost its textures: make them again
+};
+
+struct WindowMessage {
+  WindowAction action = WindowAction::none;
+  int32_t command = 0;
+  bool operator==(const WindowMessage&) const = default;
+};
+
+// The window procedure's table: what one event asks of the display. Escape
+// and close requests close; Alt+1, Alt+2 and Alt+4 issue the zoom commands;
+// every other key does nothing.
+WindowMessage display_window_message(const SDL_Event& event);
+
+// SDL falls back to a driver that shows nothing when no X11 or Wayland
+// server is reachable; such a driver counts only when asked for by name.
+bool display_driver_shows_window(const char* driver, bool requested_by_name);
+
+// The converter that fills a texture of this SDL pixel format, or null.
+// Formats are matched by their bytes per pixel and colour masks, as the
+// converters are chosen.
+ConvertRowFn display_texture_converter(uint32_t sdl_format);

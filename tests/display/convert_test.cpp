@@ -1,0 +1,239 @@
+#include "display/convert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Plain per-pixel formulas, written out independently of the converters.
+uint32_t r(uint32_t p) { return (p >> 16) & 0xFF; }
+uint32_t g(uint32_t p) { return (p >> 8) & 0xFF; }
+uint32_t b(uint32_t p) { return p & 0xFF; }
+
+struct Format {
+  const char* name;
+  ConvertRowFn convert;
+  int bytes;
+  uint32_t (*reference)(uint32_t pixel);  // the output value, stored little-endian
+};
+
+const Format FORMATS[] = {
+    {"copy32", convert_copy32, 4, [](uint32_t p) { return p; }},
+    {"swap32", convert_swap32, 4, [](uint32_t p) { return b(p) << 16 | g(p) << 8 | r(p); }},
+    {"rgb24", convert_rgb24, 3, [](uint32_t p) { return r(p) << 16 | g(p) << 8 | b(p); }},
+    {"bgr24", convert_bgr24, 3, [](uint32_t p) { return b(p) << 16 | g(p) << 8 | r(p); }},
+    {"rgb565", convert_rgb565, 2, [](uint32_t p) { return (r(p) >> 3) << 11 | (g(p) >> 2) << 5 | (b(p) >> 3); }},
+    {"bgr565", convert_bgr565, 2, [](uint32_t p) { return (b(p) >> 3) << 11 | (g(p) >> 2) << 5 | (r(p) >> 3); }},
+    {"rgb555", convert_rgb555, 2, [](uint32_t p) { return (r(p) >> 3) << 10 | (g(p) >> 3) << 5 | (b(p) >> 3); }},
+    {"bgr555", convert_bgr555, 2, [](uint32_t p) { return (b(p) >> 3) << 10 | (g(p) >> 3) << 5 | (r(p) >> 3); }},
+};
+
+std::vector<uint8_t> reference_row(const Format& format, const uint32_t* source, int count) {
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < count; ++i) {
+    const uint32_t value = format.reference(source[i]);
+    for (int k = 0; k < format.bytes; ++k) {
+      bytes.push_back(static_cast<uint8_t>(value >> (8 * k)));
+    }
+  }
+  return bytes;
+}
+
+// Every instruction level this processor can run, the scalar one included.
+std::vector<ConvertLevel> levels() {
+  std::vector<ConvertLevel> result;
+  for (ConvertLevel level : {ConvertLevel::scalar, ConvertLevel::sse2, ConvertLevel::avx2}) {
+    if (level <= convert_best_level()) {
+      result.push_back(level);
+    }
+  }
+  return result;
+}
+
+const char* level_name(ConvertLevel level) {
+  switch (level) {
+    case ConvertLevel::scalar:
+      return "scalar";
+    case ConvertLevel::sse2:
+      return "sse2";
+    case ConvertLevel::avx2:
+      return "avx2";
+  }
+  return "?";
+}
+
+// Runs each test once per instruction level and restores the best one after.
+class Convert : public testing::Test {
+ protected:
+  void TearDown() override { convert_limit_level(ConvertLevel::avx2); }
+};
+
+constexpr uint8_t GUARD = 0xA5;
+constexpr int GUARD_BYTES = 32;
+
+// Converts with the given offsets and checks the written bytes against the
+// reference and that nothing outside the row changed.
+void check_row(const Format& format, const std::vector<uint32_t>& pixels, int count, int source_offset,
+               int destination_offset) {
+  SCOPED_TRACE(std::string(format.name) + " count " + std::to_string(count) + " source offset " +
+               std::to_string(source_offset) + " destination offset " + std::to_string(destination_offset));
+  const uint32_t* source = pixels.data() + source_offset;
+  const std::vector<uint8_t> expected = reference_row(format, source, count);
+
+  std::vector<uint8_t> buffer(destination_offset + expected.size() + GUARD_BYTES, GUARD);
+  format.convert(source, buffer.data() + destination_offset, count);
+
+  for (int i = 0; i < destination_offset; ++i) {
+    ASSERT_EQ(buffer[i], GUARD) << "written before the row at byte " << i;
+  }
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(buffer[destination_offset + i], expected[i]) << "byte " << i << " (pixel " << i / format.bytes << ")";
+  }
+  for (std::size_t i = destination_offset + expected.size(); i < buffer.size(); ++i) {
+    ASSERT_EQ(buffer[i], GUARD) << "written past the row at byte " << i;
+  }
+}
+
+TEST_F(Convert, EveryConverterMatchesTheFormulaForEveryRowLengthAndAlignment) {
+  std::mt19937 random(2024);
+  std::vector<uint32_t> pixels(80);
+  for (uint32_t& p : pixels) {
+    p = static_cast<uint32_t>(random());
+  }
+  for (ConvertLevel level : levels()) {
+    SCOPED_TRACE(level_name(level));
+    convert_limit_level(level);
+    for (const Format& format : FORMATS) {
+      for (int count = 0; count <= 70; ++count) {
+        for (int source_offset = 0; source_offset < 4; ++source_offset) {
+          for (int destination_offset = 0; destination_offset < 32; ++destination_offset) {
+            check_row(format, pixels, count, source_offset, destination_offset);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Convert, WholeRowOfTheDemoWidth) {
+  // 512 is a multiple of every group size; every channel value appears.
+  std::vector<uint32_t> pixels(512);
+  for (uint32_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = (i * 0x01010101u) ^ (i << 16) ^ (i >> 1) ^ 0x5A000000u;
+  }
+  for (ConvertLevel level : levels()) {
+    SCOPED_TRACE(level_name(level));
+    convert_limit_level(level);
+    for (const Format& format : FORMATS) {
+      check_row(format, pixels, 512, 0, 0);
+    }
+  }
+}
+
+struct Sample {
+  ConvertRowFn convert;
+  uint32_t pixel;
+  std::vector<uint8_t> bytes;
+};
+
+TEST_F(Convert, SamplePixels) {
+  const Sample samples[] = {
+      {convert_rgb565, 0xFF808080, {0x10, 0x84}},
+      {convert_bgr565, 0xFF808080, {0x10, 0x84}},
+      {convert_rgb555, 0xFF808080, {0x10, 0x42}},
+      {convert_bgr555, 0xFF808080, {0x10, 0x42}},
+      {convert_rgb565, 0xFFFFFFFF, {0xFF, 0xFF}},
+      {convert_bgr565, 0xFFFFFFFF, {0xFF, 0xFF}},
+      {convert_rgb555, 0xFFFFFFFF, {0xFF, 0x7F}},
+      {convert_bgr555, 0xFFFFFFFF, {0xFF, 0x7F}},
+      {convert_rgb565, 0x00FF0000, {0x00, 0xF8}},
+      {convert_bgr565, 0x00FF0000, {0x1F, 0x00}},
+      {convert_rgb24, 0x12345678, {0x78, 0x56, 0x34}},
+      {convert_bgr24, 0x12345678, {0x34, 0x56, 0x78}},
+      {convert_swap32, 0x12345678, {0x34, 0x56, 0x78, 0x00}},
+      {convert_copy32, 0x12345678, {0x78, 0x56, 0x34, 0x12}},
+  };
+  // Each sample alone, and filling rows long enough for the grouped paths.
+  for (ConvertLevel level : levels()) {
+    SCOPED_TRACE(level_name(level));
+    convert_limit_level(level);
+    for (const Sample& sample : samples) {
+      for (int count : {1, 13, 64}) {
+        const std::vector<uint32_t> row(count, sample.pixel);
+        std::vector<uint8_t> out(sample.bytes.size() * count);
+        sample.convert(row.data(), out.data(), count);
+        for (int i = 0; i < count; ++i) {
+          const std::vector<uint8_t> pixel(out.begin() + i * sample.bytes.size(),
+                                           out.begin() + (i + 1) * sample.bytes.size());
+          EXPECT_EQ(pixel, sample.bytes) << std::hex << "pixel 0x" << sample.pixel << std::dec << " at " << i
+                                         << " of " << count;
+        }
+      }
+    }
+  }
+}
+
+struct Selection {
+  int32_t bits;
+  uint32_t red_mask, green_mask, blue_mask;
+  ConvertRowFn expected;
+};
+
+TEST(ConvertSelect, Table) {
+  const Selection selections[] = {
+      {32, 0x00FF0000, 0x0000FF00, 0x000000FF, convert_copy32},
+      {32, 0x000000FF, 0x0000FF00, 0x00FF0000, convert_swap32},
+      {24, 0xFF0000, 0x00FF00, 0x0000FF, convert_rgb24},
+      {24, 0x0000FF, 0x00FF00, 0xFF0000, convert_bgr24},
+      {16, 0xF800, 0x07E0, 0x001F, convert_rgb565},
+      {16, 0x001F, 0x07E0, 0xF800, convert_bgr565},
+      {16, 0x7C00, 0x03E0, 0x001F, convert_rgb555},
+      {16, 0x001F, 0x03E0, 0x7C00, convert_bgr555},
+      // No match: wrong bit count for the masks, palettised, masks of another layout.
+      {15, 0x7C00, 0x03E0, 0x001F, nullptr},
+      {8, 0, 0, 0, nullptr},
+      {32, 0xFF000000, 0x00FF0000, 0x0000FF00, nullptr},
+      {16, 0xF800, 0x03E0, 0x001F, nullptr},
+      {16, 0x7C00, 0x07E0, 0x001F, nullptr},
+      {16, 0xF800, 0x07E0, 0x003F, nullptr},
+      {32, 0xF800, 0x07E0, 0x001F, nullptr},
+      {0, 0, 0, 0, nullptr},
+  };
+  for (const Selection& s : selections) {
+    EXPECT_EQ(convert_select(s.bits, s.red_mask, s.green_mask, s.blue_mask), s.expected)
+        << s.bits << std::hex << " 0x" << s.red_mask << " 0x" << s.green_mask << " 0x" << s.blue_mask;
+  }
+}
+
+TEST_F(Convert, BlockCopyCopiesAnyByteCountAtAnyAlignment) {
+  std::vector<uint8_t> source(300);
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    source[i] = static_cast<uint8_t>(i * 7 + 3);
+  }
+  for (ConvertLevel level : levels()) {
+    SCOPED_TRACE(level_name(level));
+    convert_limit_level(level);
+    for (std::size_t count = 0; count <= 200; ++count) {
+      for (std::size_t offset = 0; offset < 32; ++offset) {
+        // Source and destination each at every alignment.
+        const std::size_t to = GUARD_BYTES + offset;
+        const std::size_t from = offset * 3 % 32;
+        std::vector<uint8_t> destination(to + count + GUARD_BYTES, GUARD);
+        convert_block_copy(destination.data() + to, source.data() + from, count);
+        ASSERT_EQ(std::memcmp(destination.data() + to, source.data() + from, count), 0) << count;
+        for (std::size_t i = 0; i < to; ++i) {
+          ASSERT_EQ(destination[i], GUARD) << count;
+        }
+        for (std::size_t i = to + count; i < destination.size(); ++i) {
+          ASSERT_EQ(destination[i], GUARD) << count;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

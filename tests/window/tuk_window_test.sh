@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# tuk_window_test.sh TUK X11_TOOL SCENARIO, run inside with_xvfb.sh on a
+# 1024 x 768 screen. Scenarios:
+#   shows  the window "tuk" opens centred at its opening size and a screenshot
+#          shows it black on the screen's background; Escape ends it with 0
+#   close  a close request ends it with 0
+#   zoom   Alt+2, Alt+4 and Alt+1 size and centre it; other keys do nothing
+set -euo pipefail
+tuk=$1
+x11_tool=$2
+scenario=$3
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Polls `command` until its output is `expected` (about 5 s at most).
+wait_for() {
+  local expected=$1 output=""
+  shift
+  for _ in $(seq 100); do
+    output=$("$@" 2>/dev/null || true)
+    [ "$output" = "$expected" ] && return 0
+    sleep 0.05
+  done
+  fail "$* gave '$output', expected '$expected'"
+}
+
+geometry() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  echo "$X,$Y ${WIDTH}x$HEIGHT"
+}
+
+# Waits (about 5 s at most) for the demo to end with status 0.
+expect_clean_exit() {
+  for _ in $(seq 100); do
+    kill -0 "$tuk_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$tuk_pid" 2>/dev/null && fail "$1: tuk still running"
+  local status=0
+  wait "$tuk_pid" || status=$?
+  tuk_pid=""
+  [ "$status" = 0 ] || fail "$1: tuk ended with status $status"
+}
+
+background=$("$x11_tool" root 336699)
+
+"$tuk" &
+tuk_pid=$!
+trap '[ -n "$tuk_pid" ] && kill "$tuk_pid" 2>/dev/null; true' EXIT
+
+window=$(timeout 5 xdotool search --sync --onlyvisible --name '^tuk$' | head -n 1) || fail "no window named tuk"
+xdotool windowfocus --sync "$window"
+
+# 512 x 384 on 1024 x 768: centred at ((1024 - 512) >> 1, (768 - 384) >> 1).
+OPENING="256,192 512x384"
+wait_for "$OPENING" geometry
+
+case $scenario in
+  shows)
+    wait_for 000000 "$x11_tool" colour 256 192 512 384
+    [ "$("$x11_tool" colour 0 0 1024 192)" = "$background" ] || fail "the area above the window changed"
+    xdotool key Escape
+    expect_clean_exit Escape
+    ;;
+  close)
+    "$x11_tool" close "$window"
+    expect_clean_exit "close request"
+    ;;
+  zoom)
+    xdotool key alt+2
+    wait_for "0,0 1024x768" geometry
+    xdotool key alt+4
+    wait_for "-512,-384 2048x1536" geometry
+    xdotool key alt+1
+    wait_for "$OPENING" geometry
+    xdotool key alt+3 q Return space F1 2
+    sleep 0.3
+    kill -0 "$tuk_pid" 2>/dev/null || fail "another key ended tuk"
+    [ "$(geometry)" = "$OPENING" ] || fail "another key moved the window: $(geometry)"
+    xdotool key Escape
+    expect_clean_exit Escape
+    ;;
+  *)
+    fail "unknown scenario $scenario"
+    ;;
+esac
+echo "PASS: $scenario"

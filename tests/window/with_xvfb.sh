@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# with_xvfb.sh DEPTH COMMAND...: runs the command against a fresh 1024 x 768
+# Xvfb screen of the given depth. The server picks a free display number
+# itself (-displayfd), so runs in parallel never collide; it keeps its state
+# when a client leaves (-noreset).
+set -euo pipefail
+depth=$1
+shift
+
+scratch=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 "1024x768x$depth" -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+server=$!
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$scratch"' EXIT
+
+for _ in $(seq 100); do
+  grep -q . "$scratch/display" 2>/dev/null && break
+  kill -0 "$server" 2>/dev/null || { cat "$scratch/xvfb.log" >&2; exit 1; }
+  sleep 0.05
+done
+grep -q . "$scratch/display" || { echo "Xvfb did not start" >&2; exit 1; }
+DISPLAY=:$(head -n 1 "$scratch/display")
+export DISPLAY
+unset WAYLAND_DISPLAY
+"$@"
