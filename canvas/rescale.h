@@ -1,0 +1,11 @@
+#pragma once
+
+#include "canvas/canvas.h"
+
+// Resizes the canvas in place to width x factor_x by height x factor_y (each
+// truncated toward zero). Every new pixel takes the nearest source pixel
+// toward the top left, stepping through the source in 16.16 fixed point, so
+// the first row and column always sample the source's first ones. The old
+// block (made by canvas_create) is released and has_alpha is kept. A canvas without pixels, or one
+// whose new width or height would be below 1, is left unchanged.
+void canvas_rescale(Canvas& canvas, float factor_x, float factor_y);

@@ -1,0 +1,115 @@
+#include "render/mat4.h"
+
+#include <cmath>
+
+#include <emmintrin.h>
+
+// All sums run in double and are rounded to float once, when stored.
+
+int32_t sr_centre_x = 0;
+int32_t sr_centre_y = 0;
+float sr_focal = 0;
+float sr_scale_x = 0;
+float sr_scale_y = 0;
+
+namespace {
+
+struct Turn {
+  float cos;
+  float sin;
+};
+
+Turn turn_of(float degrees) {
+  // Unturned axes are the common case (every snowflake); cos and sin of a
+  // signed zero are 1 and that zero, exactly.
+  if (degrees == 0) {
+    return {1.0f, degrees};
+  }
+  const double t = degrees * SR_DEGREES_TO_RADIANS;
+  return {static_cast<float>(std::cos(t)), static_cast<float>(std::sin(t))};
+}
+
+}  // namespace
+
+void mat4_identity(Mat4& m) {
+  m = Mat4{};
+  m[0] = m[5] = m[10] = m[15] = 1.0f;
+}
+
+void mat4_translation(Mat4& m, float x, float y, float z) {
+  mat4_identity(m);
+  m[12] = x;
+  m[13] = -y;
+  m[14] = -z;
+}
+
+void mat4_rotation_x(Mat4& m, float degrees) {
+  const Turn t = turn_of(degrees);
+  mat4_identity(m);
+  m[5] = t.cos;
+  m[6] = t.sin;
+  m[9] = -t.sin;
+  m[10] = t.cos;
+}
+
+void mat4_rotation_y(Mat4& m, float degrees) {
+  const Turn t = turn_of(degrees);
+  mat4_identity(m);
+  m[0] = t.cos;
+  m[2] = t.sin;
+  m[8] = -t.sin;
+  m[10] = t.cos;
+}
+
+void mat4_rotation_z(Mat4& m, float degrees) {
+  const Turn t = turn_of(degrees);
+  mat4_identity(m);
+  m[0] = t.cos;
+  m[1] = -t.sin;
+  m[4] = t.sin;
+  m[5] = t.cos;
+}
+
+void mat4_multiply(Mat4& a, const Mat4& b) {
+  // Two columns per register in double: each element's sum runs in the order
+  // a0 b0 + a1 b4 + a2 b8 + a3 b12, with exact products of the floats.
+  __m128d b_low[4];   // columns 0 and 1 of each row of b
+  __m128d b_high[4];  // columns 2 and 3
+  for (std::size_t k = 0; k < 4; ++k) {
+    const __m128 row = _mm_loadu_ps(&b.m[4 * k]);
+    b_low[k] = _mm_cvtps_pd(row);
+    b_high[k] = _mm_cvtps_pd(_mm_movehl_ps(row, row));
+  }
+  Mat4 product;
+  for (std::size_t r = 0; r < 4; ++r) {
+    const __m128 row = _mm_loadu_ps(&a.m[4 * r]);
+    const __m128d a01 = _mm_cvtps_pd(row);
+    const __m128d a23 = _mm_cvtps_pd(_mm_movehl_ps(row, row));
+    const __m128d each[4] = {_mm_unpacklo_pd(a01, a01), _mm_unpackhi_pd(a01, a01),
+                                         _mm_unpacklo_pd(a23, a23), _mm_unpackhi_pd(a23, a23)};
+    __m128d low = _mm_mul_pd(each[0], b_low[0]);
+    __m128d high = _mm_mul_pd(each[0], b_high[0]);
+    for (std::size_t k = 1; k < 4; ++k) {
+      low = _mm_add_pd(low, _mm_mul_pd(each[k], b_low[k]));
+      high = _mm_add_pd(high, _mm_mul_pd(each[k], b_high[k]));
+    }
+    _mm_storeu_ps(&product.m[4 * r], _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
+  }
+  a = product;
+}
+
+void vec3_normalize(RenderVertex& v) {
+  const double nx = v.nx;
+  const double ny = v.ny;
+  const double nz = v.nz;
+  const double k = 1.0 / std::sqrt(nx * nx + ny * ny + nz * nz);
+  v.nx = static_cast<float>(nx * k);
+  v.ny = static_cast<float>(ny * k);
+  v.nz = static_cast<float>(nz * k);
+}
+
+void sr_project_triangle(RenderTriangle& t) {
+  for (RenderVertex& corner : t.corners) {
+    sr_project_vertex(corner);
+  }
+}

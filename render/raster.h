@@ -1,0 +1,87 @@
+#pragma once
+
+// The two texture-mapping rasterisers: a projected triangle is split at its
+// middle vertex and filled row by row in 16.16 fixed point, with affine
+// texture coordinates, into sr_target.
+
+#include "canvas/canvas.h"
+#include "render/vertex.h"
+
+#include <cstdint>
+
+inline constexpr int32_t SR_FIXED_OUT_OF_RANGE = 0x7FFF0000;
+
+// r as 16.16 fixed point, truncated toward zero; values outside (-32768, 32768)
+// and NaN give SR_FIXED_OUT_OF_RANGE (+32767).
+constexpr int32_t sr_to_fixed(double r) {
+  if (r > -32768.0 && r < 32768.0) {
+    return static_cast<int32_t>(r * 65536.0);
+  }
+  return SR_FIXED_OUT_OF_RANGE;
+}
+
+// The smallest integer not below the 16.16 value f.
+constexpr int32_t sr_fixed_ceil(int64_t f) { return static_cast<int32_t>((f + 0xFFFF) >> 16); }
+
+// Stepping state of one edge: 16.16 values held in floats (24 significant
+// bits), each followed by its change per row.
+struct SpanEdge {
+  float u = 0;  // texture 0 column
+  float du_dy = 0;
+  float v = 0;  // texture 0 row
+  float dv_dy = 0;
+  float u1 = 0;  // texture 1 column
+  float du1_dy = 0;
+  float v1 = 0;  // texture 1 row
+  float dv1_dy = 0;
+  float x = 0;  // edge position in the current row
+  float dx_dy = 0;
+};
+
+// Rows of one triangle half for a span routine. Only x and dx_dy of the right
+// edge are read; every row's texture coordinates start from the left edge.
+// The rows and columns must lie inside sr_target.
+struct SpanJob {
+  SpanEdge left;
+  SpanEdge right;
+  int32_t first_row = 0;
+  int32_t row_count = 0;
+  int32_t du_dx = 0;  // 16.16 change per pixel
+  int32_t dv_dx = 0;
+  Canvas texture;
+};
+
+struct DualSpanJob {
+  SpanEdge left;
+  SpanEdge right;
+  int32_t first_row = 0;
+  int32_t row_count = 0;
+  int32_t du_dx = 0;
+  int32_t dv_dx = 0;
+  int32_t du1_dx = 0;
+  int32_t dv1_dx = 0;
+  Canvas texture0;
+  Canvas texture1;
+};
+
+// Every corner strictly inside sr_target: 0 < sx < width - 1 and
+// 0 < sy < height - 1 (false for NaN), which keeps every pixel the
+// rasterisers write inside the target.
+bool sr_lies_inside_target(const RenderTriangle& triangle);
+
+// Fills the triangle with the texture, written as it is while
+// sr_framebuffer_combine_mode is SR_COMBINE_OFF and combined with the canvas
+// otherwise. Texel (column c, row r) is pixel (r x width + c) modulo the
+// texture's pixel count. Draws nothing unless every corner lies strictly
+// inside sr_target (0 < sx < width - 1, 0 < sy < height - 1) and the texture
+// has pixels.
+void sr_raster_triangle(Canvas texture, const RenderTriangle* triangle);
+
+// The same with two textures, merged per pixel under sr_texture_combine_mode
+// before they meet the canvas.
+void sr_raster_triangle_dual(Canvas texture0, Canvas texture1, const RenderTriangle* triangle);
+
+void sr_span_copy(SpanJob job);
+void sr_span_blend(SpanJob job);
+void sr_span_dual_copy(DualSpanJob job);
+void sr_span_dual_blend(DualSpanJob job);
