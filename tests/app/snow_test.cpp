@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -142,6 +143,23 @@ TEST_F(SnowDrawTest, AFlakeIsASmallSquareProjectedFromDepthEight) {
   }
   EXPECT_GT(changed, 100);
   EXPECT_NE(screen_canvas.pixels[192 * WIDTH + 142], 0xFF202020u);
+}
+
+TEST_F(SnowDrawTest, ACameraReplacesTheDepth) {
+  Snowflake flake;
+  flake.x = -4.0f;
+  flake.y = 1.0f;
+  flake.texture = texture;
+  flake.half_size = 0.2f;
+  snow_draw(std::span(&flake, 1), nullptr, 8.0f);
+  const std::vector<uint32_t> without_camera(screen_canvas.pixels, screen_canvas.pixels + WIDTH * HEIGHT);
+
+  // Eight units back and no rotation is the same view; the depth argument is ignored.
+  canvas_fill(screen_canvas, 0xFF202020);
+  const SnowCamera camera{0, 0, 8, 0, 0, 0};
+  snow_draw(std::span(&flake, 1), &camera, 100.0f);
+  EXPECT_TRUE(std::equal(without_camera.begin(), without_camera.end(), screen_canvas.pixels));
+  EXPECT_NE(screen_canvas.pixels[(192 - 28) * WIDTH + 142], 0xFF202020u);
 }
 
 TEST_F(SnowDrawTest, LeavesTheFramebufferCombineOffEvenWithoutFlakes) {
