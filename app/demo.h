@@ -6,3 +6,5 @@ extern float running_time;
 
 // Running time from which the closing video takes over from the scenes.
 inline constexpr float VIDEO_START_TIME = 100.0f;
+// Running time up to which the finale starts the video again.
+inline constexpr float VIDEO_END_TIME = 140.0f;

@@ -146,23 +146,6 @@ int32_t packed16_sse2(const uint32_t* source, uint8_t* destination, int32_t coun
   return i;
 }
 
-std::size_t block_copy_sse2(uint8_t* destination, const uint8_t* source, std::size_t byte_count) {
-  std::size_t i = 0;
-  for (; i + 64 <= byte_count; i += 64) {
-    const auto* from = reinterpret_cast<const __m128i*>(source + i);
-    auto* to = reinterpret_cast<__m128i*>(destination + i);
-    const __m128i a = _mm_loadu_si128(from);
-    const __m128i b = _mm_loadu_si128(from + 1);
-    const __m128i c = _mm_loadu_si128(from + 2);
-    const __m128i d = _mm_loadu_si128(from + 3);
-    _mm_storeu_si128(to, a);
-    _mm_storeu_si128(to + 1, b);
-    _mm_storeu_si128(to + 2, c);
-    _mm_storeu_si128(to + 3, d);
-  }
-  return i;
-}
-
 // --- AVX2: the same steps on eight pixels a register, taken when the
 // processor has it. Byte shuffles replace the masking for the 32- and 24-bit
 // layouts. ---
@@ -234,33 +217,6 @@ TUK_AVX2 int32_t packed16_avx2(const uint32_t* source, uint8_t* destination, int
   return i;
 }
 
-TUK_AVX2 inline void copy32(uint8_t* destination, const uint8_t* source) {
-  store_bytes32(destination, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source)));
-}
-
-// Stores go to 32-byte aligned addresses: after one unaligned 32-byte head,
-// the blocks start at the first aligned destination byte, and a last
-// unaligned block ends exactly at the end. Head and tail overlap bytes the
-// blocks copy too, with the same values.
-TUK_AVX2 std::size_t block_copy_avx2(uint8_t* destination, const uint8_t* source, std::size_t byte_count) {
-  if (byte_count < 64) {
-    return 0;
-  }
-  copy32(destination, source);
-  std::size_t i = 32 - (reinterpret_cast<std::uintptr_t>(destination) & 31);
-  for (; i + 64 <= byte_count; i += 64) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i + 32));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(destination + i), a);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(destination + i + 32), b);
-  }
-  if (i < byte_count) {
-    copy32(destination + byte_count - 64, source + byte_count - 64);
-    copy32(destination + byte_count - 32, source + byte_count - 32);
-  }
-  return byte_count;
-}
-
 #endif
 
 struct VectorPaths {
@@ -317,26 +273,22 @@ ConvertLevel convert_best_level() {
 void convert_limit_level(ConvertLevel limit) { level_limit = limit; }
 
 void convert_block_copy(void* destination, const void* source, std::size_t byte_count) {
-  auto* d = static_cast<uint8_t*>(destination);
-  const auto* s = static_cast<const uint8_t*>(source);
-  std::size_t i = 0;
-#if TUK_CONVERT_X86
-  switch (active_level()) {
-    case ConvertLevel::avx2:
-      i = block_copy_avx2(d, s, byte_count);
-      break;
-    case ConvertLevel::sse2:
-      i = block_copy_sse2(d, s, byte_count);
-      break;
-    case ConvertLevel::scalar:
-      break;
+  std::memcpy(destination, source, byte_count);
+}
+
+void convert_frame(ConvertRowFn converter, int32_t bytes_per_pixel, const uint8_t* source, int32_t source_stride,
+                   uint8_t* destination, int32_t destination_pitch, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) {
+    return;
   }
-#endif
-  for (; i + 64 <= byte_count; i += 64) {
-    std::memcpy(d + i, s + i, 64);
+  if (source_stride == width * 4 && destination_pitch == width * bytes_per_pixel &&
+      static_cast<int64_t>(width) * height <= INT32_MAX) {
+    converter(reinterpret_cast<const uint32_t*>(source), destination, width * height);
+    return;
   }
-  for (; i < byte_count; ++i) {
-    d[i] = s[i];
+  for (int32_t row = 0; row < height; ++row) {
+    converter(reinterpret_cast<const uint32_t*>(source + static_cast<std::ptrdiff_t>(row) * source_stride),
+              destination + static_cast<std::ptrdiff_t>(row) * destination_pitch, width);
   }
 }
 

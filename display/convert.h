@@ -27,8 +27,15 @@ void convert_bgr555(const uint32_t* source, uint8_t* destination, int32_t count)
 // masks (an alpha mask is not looked at), or null when none serves it.
 ConvertRowFn convert_select(int32_t bits, uint32_t red_mask, uint32_t green_mask, uint32_t blue_mask);
 
-// Plain memory copy: 64-byte blocks, then the bytes left over.
+// Plain memory copy (the C library's, which picks the fastest way for the size).
 void convert_block_copy(void* destination, const void* source, std::size_t byte_count);
+
+// Converts `height` rows of `width` pixels: source rows `source_stride` bytes
+// apart, destination rows `destination_pitch` bytes apart, `bytes_per_pixel`
+// bytes a pixel at the destination. When the rows are contiguous on both
+// sides the frame is one long row and takes one converter call.
+void convert_frame(ConvertRowFn converter, int32_t bytes_per_pixel, const uint8_t* source, int32_t source_stride,
+                   uint8_t* destination, int32_t destination_pitch, int32_t width, int32_t height);
 
 // The instructions the converters use for whole groups of pixels: the best
 // the processor offers, chosen at run time, at most the limit. Every level

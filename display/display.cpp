@@ -1,5 +1,6 @@
 #include "display/display.h"
 
+#include "display/convert.h"
 #include "display/display_sdl.h"
 #include "display/window_rules.h"
 
@@ -149,18 +150,15 @@ void display_window_proc(const SDL_Event& event) {
   }
 }
 
-// Converts a frame into a streaming texture, row by row with the lock's pitch.
+// Converts a frame into a streaming texture with the lock's pitch.
 bool fill_texture(SDL_Texture* texture, const uint8_t* rows, int32_t width, int32_t height, int32_t stride_bytes) {
   void* locked = nullptr;
   int pitch = 0;
   if (texture == nullptr || SDL_LockTexture(texture, nullptr, &locked, &pitch) != 0) {
     return false;
   }
-  auto* destination = static_cast<uint8_t*>(locked);
-  for (int32_t row = 0; row < height; ++row) {
-    state.converter(reinterpret_cast<const uint32_t*>(rows + static_cast<std::ptrdiff_t>(row) * stride_bytes),
-                    destination + static_cast<std::ptrdiff_t>(row) * pitch, width);
-  }
+  convert_frame(state.converter, SDL_BYTESPERPIXEL(state.texture_format), rows, stride_bytes,
+                static_cast<uint8_t*>(locked), pitch, width, height);
   SDL_UnlockTexture(texture);
   return true;
 }

@@ -73,9 +73,8 @@ void bench_tuk(benchmark::State& state, const Target& target, ConvertLevel level
   auto* destination = reinterpret_cast<uint8_t*>(buffers().destination.data());
   const int pitch = FRAME_WIDTH * target.bytes;
   for (auto _ : state) {
-    for (int row = 0; row < FRAME_HEIGHT; ++row) {
-      target.convert(source + row * FRAME_WIDTH, destination + row * pitch, FRAME_WIDTH);
-    }
+    convert_frame(target.convert, target.bytes, reinterpret_cast<const uint8_t*>(source), FRAME_WIDTH * 4,
+                  destination, pitch, FRAME_WIDTH, FRAME_HEIGHT);
     benchmark::DoNotOptimize(destination);
     benchmark::ClobberMemory();
   }
@@ -88,20 +87,6 @@ void bench_memcpy(benchmark::State& state) {
   uint32_t* destination = buffers().destination.data();
   for (auto _ : state) {
     std::memcpy(destination, source, FRAME_PIXELS * 4);
-    benchmark::DoNotOptimize(destination);
-    benchmark::ClobberMemory();
-  }
-  finish(state);
-}
-
-// The same bytes copied row by row, as the display converts a frame.
-void bench_memcpy_rows(benchmark::State& state) {
-  const uint32_t* source = buffers().source.data();
-  uint32_t* destination = buffers().destination.data();
-  for (auto _ : state) {
-    for (int row = 0; row < FRAME_HEIGHT; ++row) {
-      std::memcpy(destination + row * FRAME_WIDTH, source + row * FRAME_WIDTH, FRAME_WIDTH * 4);
-    }
     benchmark::DoNotOptimize(destination);
     benchmark::ClobberMemory();
   }
@@ -149,7 +134,6 @@ double fastest(const std::vector<double>& runs) { return *std::min_element(runs.
 int main(int argc, char** argv) {
   std::vector<benchmark::internal::Benchmark*> all;
   all.push_back(benchmark::RegisterBenchmark("copy32/memcpy", bench_memcpy));
-  all.push_back(benchmark::RegisterBenchmark("copy32/memcpy_rows", bench_memcpy_rows));
   for (const Target& target : TARGETS) {
     const std::string name = target.name;
     all.push_back(benchmark::RegisterBenchmark((name + "/tuk").c_str(), bench_tuk, target, convert_best_level()));

@@ -17,23 +17,10 @@ void append_to_vector(png_structp png, png_bytep data, std::size_t length) {
 
 void no_flush(png_structp) {}
 
-int channel_count(int color_type) {
-  switch (color_type) {
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-      return 2;
-    case PNG_COLOR_TYPE_RGB:
-      return 3;
-    case PNG_COLOR_TYPE_RGB_ALPHA:
-      return 4;
-    default:
-      return 1;
-  }
-}
-
 // PNG rows: samples big-endian at 16 bits, packed most significant first below 8.
 std::vector<uint8_t> pack_rows(const PngPicture& picture, std::size_t row_bytes) {
   std::vector<uint8_t> rows(row_bytes * static_cast<std::size_t>(picture.height), 0);
-  const auto per_row = static_cast<std::size_t>(picture.width * channel_count(picture.color_type));
+  const auto per_row = static_cast<std::size_t>(picture.width * png_channel_count(picture.color_type));
   for (std::size_t y = 0; y < static_cast<std::size_t>(picture.height); ++y) {
     uint8_t* row = rows.data() + y * row_bytes;
     for (std::size_t i = 0; i < per_row; ++i) {
@@ -79,6 +66,20 @@ bool write_png(png_structp png, png_infop info, const PngPicture* picture, png_b
 
 }  // namespace
 
+int png_channel_count(int color_type) {
+  switch (color_type) {
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      return 2;
+    case PNG_COLOR_TYPE_RGB:
+      return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
+
 std::vector<uint8_t> png_write_picture(const PngPicture& picture) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -90,7 +91,7 @@ std::vector<uint8_t> png_write_picture(const PngPicture& picture) {
   png_set_write_fn(png, &file, append_to_vector, no_flush);
 
   const std::size_t row_bytes =
-      (static_cast<std::size_t>(picture.width) * channel_count(picture.color_type) * picture.bit_depth + 7) / 8;
+      (static_cast<std::size_t>(picture.width) * png_channel_count(picture.color_type) * picture.bit_depth + 7) / 8;
   std::vector<uint8_t> rows = pack_rows(picture, row_bytes);
   std::vector<png_bytep> row_pointers(static_cast<std::size_t>(picture.height));
   for (std::size_t y = 0; y < row_pointers.size(); ++y) {

@@ -23,6 +23,9 @@ struct PngPicture {
   std::optional<png_color_16> transparent;   // tRNS colour key of a grey or truecolour picture
 };
 
+// Samples per pixel of a PNG colour type (a palette index counts as one).
+int png_channel_count(int color_type);
+
 // The picture as a PNG file; aborts the test program if libpng refuses it.
 std::vector<uint8_t> png_write_picture(const PngPicture& picture);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -209,28 +210,28 @@ TEST(ConvertSelect, Table) {
   }
 }
 
-TEST_F(Convert, BlockCopyCopiesAnyByteCountAtAnyAlignment) {
-  std::vector<uint8_t> source(300);
-  for (std::size_t i = 0; i < source.size(); ++i) {
-    source[i] = static_cast<uint8_t>(i * 7 + 3);
+TEST(ConvertFrame, ContiguousAndPaddedRowsGiveTheSamePixels) {
+  constexpr int width = 13;
+  constexpr int height = 5;
+  std::mt19937 random(7);
+  std::vector<uint32_t> frame(width * height);
+  for (uint32_t& p : frame) {
+    p = static_cast<uint32_t>(random());
   }
-  for (ConvertLevel level : levels()) {
-    SCOPED_TRACE(level_name(level));
-    convert_limit_level(level);
-    for (std::size_t count = 0; count <= 200; ++count) {
-      for (std::size_t offset = 0; offset < 32; ++offset) {
-        // Source and destination each at every alignment.
-        const std::size_t to = GUARD_BYTES + offset;
-        const std::size_t from = offset * 3 % 32;
-        std::vector<uint8_t> destination(to + count + GUARD_BYTES, GUARD);
-        convert_block_copy(destination.data() + to, source.data() + from, count);
-        ASSERT_EQ(std::memcmp(destination.data() + to, source.data() + from, count), 0) << count;
-        for (std::size_t i = 0; i < to; ++i) {
-          ASSERT_EQ(destination[i], GUARD) << count;
-        }
-        for (std::size_t i = to + count; i < destination.size(); ++i) {
-          ASSERT_EQ(destination[i], GUARD) << count;
-        }
+  for (const Format& format : FORMATS) {
+    SCOPED_TRACE(format.name);
+    const int row_bytes = width * format.bytes;
+    for (int padding : {0, 3, 64}) {
+      const int pitch = row_bytes + padding;
+      std::vector<uint8_t> destination(static_cast<std::size_t>(pitch) * height, GUARD);
+      convert_frame(format.convert, format.bytes, reinterpret_cast<const uint8_t*>(frame.data()), width * 4,
+                    destination.data(), pitch, width, height);
+      for (int row = 0; row < height; ++row) {
+        const std::vector<uint8_t> expected = reference_row(format, frame.data() + row * width, width);
+        const uint8_t* written = destination.data() + row * pitch;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), written)) << "row " << row << " padding " << padding;
+        EXPECT_TRUE(std::all_of(written + row_bytes, written + pitch, [](uint8_t v) { return v == GUARD; }))
+            << "padding written in row " << row;
       }
     }
   }

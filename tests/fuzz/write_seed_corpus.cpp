@@ -37,25 +37,12 @@ constexpr Seed SEEDS[] = {
     {"grey-alpha16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, true, false},
 };
 
-int channel_count(int color_type) {
-  switch (color_type) {
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-      return 2;
-    case PNG_COLOR_TYPE_RGB:
-      return 3;
-    case PNG_COLOR_TYPE_RGB_ALPHA:
-      return 4;
-    default:
-      return 1;
-  }
-}
-
 // A 13 x 11 picture of diagonal ramps: odd sizes leave partial bytes and
 // partial interlace blocks at the edges.
 PngPicture seed_picture(const Seed& seed) {
   PngPicture picture{13, 11, seed.color_type, seed.bit_depth, seed.interlaced, {}, {}, {}, {}};
   const int max_sample = (1 << seed.bit_depth) - 1;
-  const int channels = channel_count(seed.color_type);
+  const int channels = png_channel_count(seed.color_type);
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width; ++x) {
       for (int c = 0; c < channels; ++c) {

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # tuk_window_test.sh TUK X11_TOOL SCENARIO, run inside with_xvfb.sh on a
-# 1024 x 768 screen. Scenarios:
-#   shows  the window "tuk" opens centred at its opening size and a screenshot
-#          shows it black on the screen's background; Escape ends it with 0
+# 1024 x 768 screen, in a directory without the demo's data files. The video
+# set-up makes the window "tuk" cover the screen from start-up on; with no
+# pictures the scenes show only the grey half, the black divider and the
+# white half. Scenarios:
+#   shows  the window covers the screen showing the scenes; Alt+1 puts it back
+#          centred at its opening size on the screen's background; Escape
+#          ends it with 0
 #   close  a close request ends it with 0
-#   zoom   Alt+2, Alt+4 and Alt+1 size and centre it; other keys do nothing
+#   zoom   Alt+1, Alt+2, Alt+4 and Alt+1 size and centre it; other keys do nothing
 set -euo pipefail
 tuk=$1
 x11_tool=$2
@@ -57,11 +61,18 @@ xdotool windowfocus --sync "$window"
 
 # 512 x 384 on 1024 x 768: centred at ((1024 - 512) >> 1, (768 - 384) >> 1).
 OPENING="256,192 512x384"
-wait_for "$OPENING" geometry
+FULL_SCREEN="0,0 1024x768"
+wait_for "$FULL_SCREEN" geometry
 
 case $scenario in
   shows)
-    wait_for 000000 "$x11_tool" colour 256 192 512 384
+    # Grey 128 and black read the same at depths 24 and 16.
+    wait_for 808080 "$x11_tool" colour 0 0 500 768
+    wait_for 000000 "$x11_tool" colour 512 0 2 768
+    xdotool key alt+1
+    wait_for "$OPENING" geometry
+    wait_for 808080 "$x11_tool" colour 256 192 250 384
+    wait_for 000000 "$x11_tool" colour 512 192 1 384
     [ "$("$x11_tool" colour 0 0 1024 192)" = "$background" ] || fail "the area above the window changed"
     xdotool key Escape
     expect_clean_exit Escape
@@ -71,6 +82,9 @@ case $scenario in
     expect_clean_exit "close request"
     ;;
   zoom)
+    # The zoom sizes still hold after the video set-up's full screen.
+    xdotool key alt+1
+    wait_for "$OPENING" geometry
     xdotool key alt+2
     wait_for "0,0 1024x768" geometry
     xdotool key alt+4

@@ -1,0 +1,91 @@
+#include "app/snow.h"
+
+#include "render/combine.h"
+#include "render/render.h"
+
+#include <cmath>
+#include <cstdlib>
+
+std::array<Snowflake, SNOW_FLAKE_COUNT> snow_flakes;
+TextureAsset snow_texture;
+
+namespace {
+
+constexpr float TOP = 10.0f;
+constexpr float BOTTOM = -10.0f;
+constexpr float HALF_SIZE = 0.2f;
+
+float new_fall_speed() { return -1.0f - static_cast<float>(std::rand() % 400) / 100.0f; }
+
+void place_flake(const Snowflake& flake, const SnowCamera* camera, float depth) {
+  sr_bind_texture(flake.texture);
+  sr_load_identity();
+  if (!camera) {
+    sr_rotate(0, 0, flake.angle);
+    sr_translate(flake.x, flake.y, flake.z - depth);
+    return;
+  }
+  sr_rotate(camera->rotation_x, camera->rotation_y, flake.angle);
+  sr_translate(flake.x, flake.y, flake.z);
+  sr_translate(-camera->x, -camera->y, -camera->z);
+  sr_rotate(-camera->rotation_x, -camera->rotation_y, -camera->rotation_z);
+}
+
+// A square of two triangles facing the viewer, the texture upright on it.
+void draw_square(float s) {
+  sr_begin();
+  sr_texcoord(0, 1);
+  sr_vertex(-s, -s, 1);
+  sr_texcoord(1, 1);
+  sr_vertex(s, -s, 1);
+  sr_texcoord(1, 0);
+  sr_vertex(s, s, 1);
+  sr_end();
+
+  sr_begin();
+  sr_texcoord(1, 0);
+  sr_vertex(s, s, 1);
+  sr_texcoord(0, 0);
+  sr_vertex(-s, s, 1);
+  sr_texcoord(0, 1);
+  sr_vertex(-s, -s, 1);
+  sr_end();
+}
+
+}  // namespace
+
+void snow_init(std::span<Snowflake> flakes, int32_t texture_id) {
+  for (Snowflake& flake : flakes) {
+    flake.half_size = HALF_SIZE;
+    flake.texture = texture_id;
+    flake.y = TOP;
+    flake.fall_speed = new_fall_speed();
+    flake.x = static_cast<float>(std::rand() % 700) / 100.0f - 8.5f;
+    flake.sway_centre = flake.x;
+    flake.sway_phase = static_cast<float>(std::rand() % 100) / 10.0f;
+  }
+}
+
+void snow_update(std::span<Snowflake> flakes, float frame_time) {
+  for (Snowflake& flake : flakes) {
+    flake.y += frame_time * flake.fall_speed;
+    flake.sway_phase += frame_time;
+    flake.x = static_cast<float>(flake.sway_centre + std::sin(static_cast<double>(flake.sway_phase)) / 2.0);
+    if (flake.y < BOTTOM) {
+      flake.y = TOP;
+      flake.fall_speed = new_fall_speed();
+    }
+  }
+}
+
+void snow_draw(std::span<const Snowflake> flakes, const SnowCamera* camera, float depth) {
+  sr_disable(SR_ENVIRONMENT_MAP);
+  sr_set_param(SR_FRAMEBUFFER_COMBINE, SR_COMBINE_ALPHA_ADD);
+  sr_begin_frame();
+  for (const Snowflake& flake : flakes) {
+    place_flake(flake, camera, depth);
+    draw_square(flake.half_size);
+  }
+  sr_flush();
+  sr_set_param(SR_FRAMEBUFFER_COMBINE, SR_COMBINE_OFF);
+}

@@ -1,0 +1,50 @@
+#include "app/video.h"
+
+#include "app/demo.h"
+#include "app/timer.h"
+#include "canvas/canvas.h"
+#include "display/display.h"
+
+#include <cstdlib>
+
+namespace {
+
+void present_video_frame(const uint8_t* bgrx, int width, int height, int stride_bytes) {
+  display_present_frame(bgrx, width, height, stride_bytes);
+}
+
+}  // namespace
+
+void video_setup(VideoPlayer& player) {
+  display_hide_cursor();
+  display_make_fullscreen_topmost();
+  canvas_screen_clear();
+  canvas_present();
+  player.media = media_open(VIDEO_FILE);
+  // The pictures go to the display window, which keeps handling its events
+  // while the video plays.
+  media_set_video_output(player.media.get(), {present_video_frame, display_pump_events});
+}
+
+void video_play_from_start(VideoPlayer& player) {
+  media_rewind(player.media.get());
+  media_run(player.media.get());
+  media_wait_for_completion(player.media.get());
+}
+
+int video_replay(VideoPlayer& player, VideoPlayback playback) {
+  int playbacks = 0;
+  while (running_time > VIDEO_START_TIME && running_time < VIDEO_END_TIME) {
+    timer_tick(frame_timer);
+    running_time += frame_timer.delta;
+    playback(player);
+    ++playbacks;
+  }
+  return playbacks;
+}
+
+void video_finale(VideoPlayer& player, VideoPlayback playback) {
+  video_replay(player, playback);
+  media_set_video_output(player.media.get(), {});
+  std::exit(0);
+}

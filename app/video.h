@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/media.h"
+
+// The closing video: prepared at start-up, played full-screen from 100 s of
+// running time, again and again until the running time tested between
+// playbacks has reached 140 s; then the process ends.
+
+inline constexpr const char* VIDEO_FILE = "data/dance.avi";
+
+struct VideoPlayer {
+  MediaPlayerHandle media;
+};
+
+// Makes the display window topmost and full-screen with the cursor hidden,
+// shows a black frame and prerolls the video, which does not play yet.
+void video_setup(VideoPlayer& player);
+
+// One playback from the start of the video to its end.
+using VideoPlayback = void (*)(VideoPlayer& player);
+void video_play_from_start(VideoPlayer& player);
+
+// The finale's loop: while the running time is above VIDEO_START_TIME and
+// below VIDEO_END_TIME, tick the frame timer, add its delta and play the video
+// once. The tick of each pass measures the playback before it. Returns the
+// number of playbacks.
+int video_replay(VideoPlayer& player, VideoPlayback playback);
+
+// Plays the finale with the given playback, detaches the video from the
+// window and ends the process with status 0.
+[[noreturn]] void video_finale(VideoPlayer& player, VideoPlayback playback = video_play_from_start);

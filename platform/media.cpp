@@ -1,0 +1,179 @@
+#include "platform/media.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include <memory>
+
+namespace {
+
+struct GstObjectUnref {
+  void operator()(gpointer object) const { gst_object_unref(object); }
+};
+template <typename T>
+using GstPointer = std::unique_ptr<T, GstObjectUnref>;
+
+// A new element whose floating reference is ours.
+GstPointer<GstElement> make_element(const char* factory) {
+  GstElement* element = gst_element_factory_make(factory, nullptr);
+  return GstPointer<GstElement>(element ? GST_ELEMENT(gst_object_ref_sink(element)) : nullptr);
+}
+
+}  // namespace
+
+struct MediaPlayer {
+  GstPointer<GstElement> pipeline;  // a playbin; null when it could not be built
+  GstPointer<GstElement> video_sink;
+  GstPointer<GstBus> bus;
+  MediaVideoOutput output{};
+  bool failed = true;  // an error ends every wait at once from then on
+
+  MediaPlayer() = default;
+  MediaPlayer(const MediaPlayer&) = delete;
+  MediaPlayer& operator=(const MediaPlayer&) = delete;
+  ~MediaPlayer() {
+    if (pipeline) {
+      gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    }
+  }
+};
+
+namespace {
+
+constexpr GstClockTime PULL_TIMEOUT = 10 * GST_MSECOND;
+constexpr GstClockTime PREROLL_TIMEOUT = 30 * GST_SECOND;
+
+// The default audio output when one works, otherwise a sink that throws the
+// samples away in real time, so that a machine without sound still plays the
+// video at its own pace.
+GstPointer<GstElement> make_audio_sink() {
+  GstPointer<GstElement> sink = make_element("autoaudiosink");
+  if (sink) {
+    const bool works = gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+    gst_element_set_state(sink.get(), GST_STATE_NULL);
+    if (works) {
+      return sink;
+    }
+  }
+  sink = make_element("fakesink");
+  if (sink) {
+    g_object_set(sink.get(), "sync", TRUE, nullptr);
+  }
+  return sink;
+}
+
+GstPointer<GstElement> make_video_sink() {
+  GstPointer<GstElement> sink = make_element("appsink");
+  if (!sink) {
+    return sink;
+  }
+  GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
+  // Keep only the newest pictures when the presentation falls behind, so the
+  // sound never waits for the screen.
+  g_object_set(sink.get(), "caps", caps, "max-buffers", 2u, "drop", TRUE, "sync", TRUE, nullptr);
+  gst_caps_unref(caps);
+  return sink;
+}
+
+void present_sample(const MediaVideoOutput& output, GstSample* sample) {
+  if (!output.present) {
+    return;
+  }
+  GstVideoInfo info;
+  if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample))) {
+    return;
+  }
+  GstVideoFrame frame;
+  if (!gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+    return;
+  }
+  output.present(static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
+                 GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
+                 GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0));
+  gst_video_frame_unmap(&frame);
+}
+
+// Takes an end-of-stream or error message off the bus, waiting up to `timeout`.
+// Returns true when the playback is over.
+bool playback_finished(MediaPlayer& player, GstClockTime timeout) {
+  GstMessage* message = gst_bus_timed_pop_filtered(
+      player.bus.get(), timeout, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  if (!message) {
+    return false;
+  }
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+    player.failed = true;
+  }
+  gst_message_unref(message);
+  return true;
+}
+
+}  // namespace
+
+MediaPlayerHandle media_open(const char* path) {
+  auto player = std::make_unique<MediaPlayer>();
+  if (!gst_init_check(nullptr, nullptr, nullptr)) {
+    return MediaPlayerHandle(player.release());
+  }
+  std::unique_ptr<gchar, decltype(&g_free)> uri(gst_filename_to_uri(path, nullptr), g_free);
+  GstPointer<GstElement> pipeline = make_element("playbin");
+  GstPointer<GstElement> video_sink = make_video_sink();
+  GstPointer<GstElement> audio_sink = make_audio_sink();
+  if (!uri || !pipeline || !video_sink || !audio_sink) {
+    return MediaPlayerHandle(player.release());
+  }
+  g_object_set(pipeline.get(), "uri", uri.get(), "video-sink", video_sink.get(), "audio-sink",
+               audio_sink.get(), nullptr);
+  player->bus.reset(gst_element_get_bus(pipeline.get()));
+  player->pipeline = std::move(pipeline);
+  player->video_sink = std::move(video_sink);
+
+  gst_element_set_state(player->pipeline.get(), GST_STATE_PAUSED);
+  const GstStateChangeReturn preroll =
+      gst_element_get_state(player->pipeline.get(), nullptr, nullptr, PREROLL_TIMEOUT);
+  player->failed = preroll == GST_STATE_CHANGE_FAILURE || preroll == GST_STATE_CHANGE_ASYNC;
+  return MediaPlayerHandle(player.release());
+}
+
+void media_close(MediaPlayer* player) { std::unique_ptr<MediaPlayer> closing(player); }
+
+void media_set_video_output(MediaPlayer* player, MediaVideoOutput output) {
+  player->output = output;
+}
+
+void media_rewind(MediaPlayer* player) {
+  if (player->failed) {
+    return;
+  }
+  gst_element_seek_simple(player->pipeline.get(), GST_FORMAT_TIME,
+                          static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), 0);
+}
+
+void media_run(MediaPlayer* player) {
+  if (player->failed) {
+    return;
+  }
+  if (gst_element_set_state(player->pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    player->failed = true;
+  }
+}
+
+void media_wait_for_completion(MediaPlayer* player) {
+  auto* sink = GST_APP_SINK(player->video_sink.get());
+  while (!player->failed) {
+    GstSample* sample = gst_app_sink_try_pull_sample(sink, PULL_TIMEOUT);
+    if (sample) {
+      present_sample(player->output, sample);
+      gst_sample_unref(sample);
+    }
+    if (player->output.pump) {
+      player->output.pump();
+    }
+    // Once the picture stream has ended, pulling returns at once: wait on the bus instead.
+    const GstClockTime bus_timeout = gst_app_sink_is_eos(sink) ? PULL_TIMEOUT : 0;
+    if (playback_finished(*player, bus_timeout)) {
+      return;
+    }
+  }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+// Plays one media file (video with its sound track) through GStreamer. Decoded
+// pictures are handed to the caller on its own thread while it waits, so they
+// can go out through any presentation the caller has; the sound goes to the
+// default audio output, or nowhere when the machine has none.
+
+struct MediaPlayer;  // one prepared file
+
+// Stops the playback and frees it.
+void media_close(MediaPlayer* player);
+
+struct MediaPlayerCloser {
+  void operator()(MediaPlayer* player) const { media_close(player); }
+};
+using MediaPlayerHandle = std::unique_ptr<MediaPlayer, MediaPlayerCloser>;
+
+// Where decoded pictures go: 32-bit BGRx rows `stride_bytes` apart. `pump`
+// runs between pictures so the caller's window stays responsive; either may
+// be null.
+struct MediaVideoOutput {
+  void (*present)(const uint8_t* bgrx, int width, int height, int stride_bytes);
+  void (*pump)();
+};
+
+// Builds the playback for a path relative to the working directory and
+// prerolls it: the first picture is decoded, nothing plays. A file that is
+// missing or cannot be played gives a player whose waits all end at once.
+MediaPlayerHandle media_open(const char* path);
+
+void media_set_video_output(MediaPlayer* player, MediaVideoOutput output);
+
+// Moves back to the start of the file; a running playback goes on from there.
+void media_rewind(MediaPlayer* player);
+
+// Starts (or continues) playing.
+void media_run(MediaPlayer* player);
+
+// Returns once playback has reached the end of the file or has failed,
+// meanwhile showing each decoded picture and pumping between them.
+void media_wait_for_completion(MediaPlayer* player);

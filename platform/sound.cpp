@@ -1,0 +1,130 @@
+#include "platform/sound.h"
+
+#include <SDL.h>
+#include <libopenmpt/libopenmpt.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <span>
+#include <vector>
+
+struct SoundSong {
+  struct ModuleDeleter {
+    void operator()(openmpt_module* decoder) const { openmpt_module_destroy(decoder); }
+  };
+  std::unique_ptr<openmpt_module, ModuleDeleter> module;
+};
+
+namespace {
+
+constexpr int OUTPUT_CHANNELS = 2;
+constexpr Uint16 BUFFER_FRAMES = 1024;
+
+SDL_AudioDeviceID device = 0;
+int output_rate = 0;
+int playback_channels = 0;
+bool close_registered = false;
+
+// Shared with the audio callback. The song pointer changes only while the
+// device is locked; the pause flag is a single atomic switch.
+SoundSong* current_song = nullptr;
+std::atomic<bool> song_channel_paused{false};
+
+std::vector<std::unique_ptr<SoundSong>> songs;
+
+void fill_output(void*, Uint8* stream, int length) {
+  const std::span<float> samples(reinterpret_cast<float*>(stream),
+                                 static_cast<std::size_t>(length) / sizeof(float));
+  std::size_t frames_written = 0;
+  if (current_song && !song_channel_paused.load(std::memory_order_relaxed)) {
+    frames_written = openmpt_module_read_interleaved_float_stereo(
+        current_song->module.get(), output_rate, samples.size() / OUTPUT_CHANNELS, samples.data());
+  }
+  std::fill(samples.begin() + static_cast<std::ptrdiff_t>(frames_written * OUTPUT_CHANNELS),
+            samples.end(), 0.0f);
+}
+
+}  // namespace
+
+int sound_start(int rate, int channel_count) {
+  if (device != 0) {
+    return 1;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    return 0;
+  }
+  SDL_AudioSpec wanted{};
+  wanted.freq = rate;
+  wanted.format = AUDIO_F32SYS;
+  wanted.channels = OUTPUT_CHANNELS;
+  wanted.samples = BUFFER_FRAMES;
+  wanted.callback = fill_output;
+  SDL_AudioSpec obtained{};
+  // No allowed changes: SDL converts to whatever the device really takes.
+  device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (device == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return 0;
+  }
+  output_rate = obtained.freq;
+  playback_channels = channel_count;
+  song_channel_paused = false;
+  if (!close_registered) {
+    // The process may end through std::exit while the callback is decoding;
+    // registered now, this runs before the songs' static storage goes away.
+    close_registered = std::atexit(sound_close) == 0;
+  }
+  SDL_PauseAudioDevice(device, 0);
+  return 1;
+}
+
+SoundSong* sound_load_song(const void* data, int size) {
+  if (!data || size <= 0) {
+    return nullptr;
+  }
+  openmpt_module* module = openmpt_module_create_from_memory2(
+      data, static_cast<std::size_t>(size), openmpt_log_func_silent, nullptr,
+      openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
+  if (!module) {
+    return nullptr;
+  }
+  openmpt_module_set_repeat_count(module, -1);
+  auto song = std::make_unique<SoundSong>();
+  song->module.reset(module);
+  songs.push_back(std::move(song));
+  return songs.back().get();
+}
+
+int sound_play_song(SoundSong* song) {
+  if (device == 0 || !song) {
+    return 0;
+  }
+  SDL_LockAudioDevice(device);
+  openmpt_module_set_position_seconds(song->module.get(), 0.0);
+  current_song = song;
+  SDL_UnlockAudioDevice(device);
+  return 1;
+}
+
+int sound_set_channel_paused(int channel, int paused) {
+  if (device == 0 || channel < 0 || channel >= playback_channels) {
+    return 0;
+  }
+  // Only channel 0 carries a song; the others have nothing to pause.
+  if (channel == 0) {
+    song_channel_paused = paused != 0;
+  }
+  return 1;
+}
+
+void sound_close() {
+  if (device != 0) {
+    SDL_CloseAudioDevice(device);  // waits for a running callback to return
+    device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  current_song = nullptr;
+  songs.clear();
+}

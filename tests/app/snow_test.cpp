@@ -1,0 +1,174 @@
+#include "app/snow.h"
+#include "canvas/canvas.h"
+#include "render/combine.h"
+#include "render/render.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+bool same_flake(const Snowflake& a, const Snowflake& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z && a.angle == b.angle && a.fall_speed == b.fall_speed &&
+         a.sway_centre == b.sway_centre && a.sway_phase == b.sway_phase && a.texture == b.texture &&
+         a.half_size == b.half_size;
+}
+
+std::vector<Snowflake> fresh_field(int count, int32_t texture) {
+  std::srand(1);  // the state of a generator that was never seeded
+  std::vector<Snowflake> flakes(static_cast<std::size_t>(count));
+  snow_init(flakes, texture);
+  return flakes;
+}
+
+TEST(SnowInit, StartsEveryFlakeAtTheTopFromThreeRandomNumbers) {
+  const std::vector<Snowflake> flakes = fresh_field(SNOW_FLAKE_COUNT, 7);
+
+  // Per flake, in index order: fall speed, position, phase.
+  std::srand(1);
+  const int speed_draw = std::rand();
+  const int x_draw = std::rand();
+  const int phase_draw = std::rand();
+  EXPECT_EQ(flakes[0].fall_speed, -1.0f - static_cast<float>(speed_draw % 400) / 100.0f);
+  EXPECT_EQ(flakes[0].x, static_cast<float>(x_draw % 700) / 100.0f - 8.5f);
+  EXPECT_EQ(flakes[0].sway_phase, static_cast<float>(phase_draw % 100) / 10.0f);
+
+  for (const Snowflake& flake : flakes) {
+    EXPECT_EQ(flake.y, 10.0f);
+    EXPECT_EQ(flake.z, 0.0f);
+    EXPECT_EQ(flake.angle, 0.0f);
+    EXPECT_EQ(flake.half_size, 0.2f);
+    EXPECT_EQ(flake.texture, 7);
+    EXPECT_EQ(flake.x, flake.sway_centre);
+    EXPECT_GE(flake.fall_speed, -4.99f);
+    EXPECT_LE(flake.fall_speed, -1.0f);
+    EXPECT_GE(flake.x, -8.5f);
+    EXPECT_LE(flake.x, -1.51f);
+    EXPECT_GE(flake.sway_phase, 0.0f);
+    EXPECT_LE(flake.sway_phase, 9.9f);
+  }
+}
+
+TEST(SnowInit, EveryRunGivesTheSameField) {
+  const std::vector<Snowflake> first = fresh_field(SNOW_FLAKE_COUNT, 0);
+  const std::vector<Snowflake> second = fresh_field(SNOW_FLAKE_COUNT, 0);
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    EXPECT_TRUE(same_flake(first[i], second[i])) << i;
+  }
+}
+
+TEST(SnowUpdate, FallsAndSwaysByTheFrameTime) {
+  Snowflake flake;
+  flake.y = 10.0f;
+  flake.fall_speed = -2.0f;
+  flake.sway_centre = -4.0f;
+  flake.sway_phase = 1.0f;
+  snow_update(std::span(&flake, 1), 0.5f);
+  EXPECT_EQ(flake.y, 9.0f);
+  EXPECT_EQ(flake.sway_phase, 1.5f);
+  EXPECT_EQ(flake.x, static_cast<float>(-4.0 + std::sin(1.5) / 2.0));
+  EXPECT_EQ(flake.sway_centre, -4.0f);
+}
+
+TEST(SnowUpdate, FrameTimeZeroLeavesEveryFlakeWhereItIs) {
+  std::vector<Snowflake> flakes = fresh_field(SNOW_FLAKE_COUNT, 0);
+  snow_update(flakes, 0.25f);
+  const std::vector<Snowflake> before = flakes;
+  snow_update(flakes, 0.0f);
+  for (std::size_t i = 0; i < flakes.size(); ++i) {
+    EXPECT_TRUE(same_flake(flakes[i], before[i])) << i;
+  }
+}
+
+TEST(SnowUpdate, RestartsOnlyBelowTheBottomKeepingTheSway) {
+  struct Case {
+    float y;
+    bool restarts;
+  };
+  for (const Case& c : {Case{-9.0f, false}, Case{-9.5f, true}}) {
+    Snowflake flake;
+    flake.y = c.y;
+    flake.fall_speed = -1.0f;
+    flake.sway_centre = -3.0f;
+    flake.sway_phase = 2.0f;
+    std::srand(1);
+    const float next_speed = -1.0f - static_cast<float>(std::rand() % 400) / 100.0f;
+    std::srand(1);
+    snow_update(std::span(&flake, 1), 1.0f);  // falls to -10 exactly, or to -10.5
+    EXPECT_EQ(flake.y, c.restarts ? 10.0f : -10.0f) << c.y;
+    EXPECT_EQ(flake.fall_speed, c.restarts ? next_speed : -1.0f) << c.y;
+    EXPECT_EQ(flake.sway_centre, -3.0f) << c.y;
+    EXPECT_EQ(flake.sway_phase, 3.0f) << c.y;
+    EXPECT_EQ(flake.x, static_cast<float>(-3.0 + std::sin(3.0) / 2.0)) << c.y;
+  }
+}
+
+class SnowDrawTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    canvas_screen_init();
+    sr_init();
+    sr_enable(SR_TEXTURE);
+    const std::vector<uint32_t> white(16, 0xFFFFFFFF);
+    texture = sr_upload_texture(4, 4, 4, white.data());
+  }
+  static void TearDownTestSuite() {
+    sr_shutdown();
+    canvas_screen_free();
+  }
+  void SetUp() override { canvas_fill(screen_canvas, 0xFF202020); }
+  static inline int texture = -1;
+};
+
+TEST_F(SnowDrawTest, AFlakeIsASmallSquareProjectedFromDepthEight) {
+  Snowflake flake;
+  flake.x = -4.0f;
+  flake.texture = texture;
+  flake.half_size = 0.2f;
+  snow_draw(std::span(&flake, 1), nullptr, 8.0f);
+
+  // Corners at eye-space depth 9: x 256 + 256 (-4 -+ 0.2) / 9, y 192 -+ 256 x 0.2 / 9.
+  int changed = 0;
+  for (int y = 0; y < HEIGHT; ++y) {
+    for (int x = 0; x < WIDTH; ++x) {
+      if (screen_canvas.pixels[y * WIDTH + x] != 0xFF202020) {
+        ++changed;
+        EXPECT_TRUE(x >= 136 && x <= 148 && y >= 186 && y <= 198) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(changed, 100);
+  EXPECT_NE(screen_canvas.pixels[192 * WIDTH + 142], 0xFF202020u);
+}
+
+TEST_F(SnowDrawTest, ACameraReplacesTheDepth) {
+  Snowflake flake;
+  flake.x = -4.0f;
+  flake.y = 1.0f;
+  flake.texture = texture;
+  flake.half_size = 0.2f;
+  snow_draw(std::span(&flake, 1), nullptr, 8.0f);
+  const std::vector<uint32_t> without_camera(screen_canvas.pixels, screen_canvas.pixels + WIDTH * HEIGHT);
+
+  // Eight units back and no rotation is the same view; the depth argument is ignored.
+  canvas_fill(screen_canvas, 0xFF202020);
+  const SnowCamera camera{0, 0, 8, 0, 0, 0};
+  snow_draw(std::span(&flake, 1), &camera, 100.0f);
+  EXPECT_TRUE(std::equal(without_camera.begin(), without_camera.end(), screen_canvas.pixels));
+  EXPECT_NE(screen_canvas.pixels[(192 - 28) * WIDTH + 142], 0xFF202020u);
+}
+
+TEST_F(SnowDrawTest, LeavesTheFramebufferCombineOffEvenWithoutFlakes) {
+  sr_set_param(SR_FRAMEBUFFER_COMBINE, SR_COMBINE_ALPHA_ADD);
+  sr_enable(SR_ENVIRONMENT_MAP);
+  snow_draw({}, nullptr, 8.0f);
+  EXPECT_EQ(sr_framebuffer_combine_mode, SR_COMBINE_OFF);
+  EXPECT_EQ(sr_is_enabled(SR_ENVIRONMENT_MAP), 0);
+  EXPECT_EQ(sr_triangle_count, 0);
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+// The whole program on an X server of its own (run inside with_xvfb.sh): a
+// fixture data set, SDL's disk audio driver, screenshots read back from the
+// root window, keys from xdotool.
+#include "tests/app/demo_fixtures.h"
+#include "tests/support/disk_audio.h"
+
+// Before the X11 headers, whose macros (None, Bool) collide with its names.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+// The render area fills the 1024 x 768 screen at twice its size.
+constexpr int SCALE = 2;
+
+// Video colours: a green first second marks the start of every playback.
+// Saturated, since the motion-JPEG coding shifts colours by a dozen or more.
+constexpr uint32_t VIDEO_START_RGB = 0x00FF00;
+constexpr uint32_t VIDEO_REST_RGB = 0x0000FF;
+constexpr int VIDEO_TOLERANCE = 48;
+constexpr VideoSegment TEN_SECOND_VIDEO[] = {{10, VIDEO_START_RGB}, {90, VIDEO_REST_RGB}};
+
+// The screen through a connection of our own; colours as 0xRRGGBB with each
+// channel's bits at the top of its byte (so depth 16 reads a little darker).
+class Screen {
+ public:
+  Screen() : display_(XOpenDisplay(nullptr)) {}
+  ~Screen() {
+    if (display_) {
+      XCloseDisplay(display_);
+    }
+  }
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  bool open() const { return display_ != nullptr; }
+  int width() const { return DisplayWidth(display_, DefaultScreen(display_)); }
+  int depth() const { return DefaultDepth(display_, DefaultScreen(display_)); }
+  int height() const { return DisplayHeight(display_, DefaultScreen(display_)); }
+
+  std::vector<uint32_t> read() const {
+    std::vector<uint32_t> pixels;
+    XImage* image =
+        XGetImage(display_, DefaultRootWindow(display_), 0, 0, width(), height(), AllPlanes, ZPixmap);
+    if (!image) {
+      return pixels;
+    }
+    const Visual* visual = DefaultVisual(display_, DefaultScreen(display_));
+    for (int y = 0; y < height(); ++y) {
+      for (int x = 0; x < width(); ++x) {
+        const unsigned long p = XGetPixel(image, x, y);
+        pixels.push_back(channel(p, visual->red_mask) << 16 | channel(p, visual->green_mask) << 8 |
+                         channel(p, visual->blue_mask));
+      }
+    }
+    XDestroyImage(image);
+    return pixels;
+  }
+
+  uint32_t pixel(int x, int y) const {
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) {
+      return 0;
+    }
+    const Visual* visual = DefaultVisual(display_, DefaultScreen(display_));
+    const unsigned long p = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return channel(p, visual->red_mask) << 16 | channel(p, visual->green_mask) << 8 |
+           channel(p, visual->blue_mask);
+  }
+
+ private:
+  static uint32_t channel(unsigned long pixel, unsigned long mask) {
+    return static_cast<uint32_t>(((pixel & mask) >> std::countr_zero(mask)) << (8 - std::popcount(mask))) &
+           0xFF;
+  }
+
+  Display* display_;
+};
+
+// Every channel within the tolerance; the default allows for the 5-6-5 screen.
+bool near(uint32_t a, uint32_t b, int tolerance = 12) {
+  for (int shift : {0, 8, 16}) {
+    const int difference = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (std::abs(difference) > tolerance) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string hex(uint32_t rgb) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%06X", rgb & 0xFFFFFF);
+  return text;
+}
+
+// One run of tuk in its own working directory.
+class Demo {
+ public:
+  Demo(const std::filesystem::path& directory, const std::filesystem::path& audio_file) {
+    started_ = Clock::now();
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(directory.c_str()) != 0) {
+        _exit(127);
+      }
+      setenv("SDL_AUDIODRIVER", "disk", 1);
+      setenv("SDL_DISKAUDIOFILE", audio_file.c_str(), 1);
+      execl(TUK_BINARY, TUK_BINARY, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~Demo() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Demo(const Demo&) = delete;
+  Demo& operator=(const Demo&) = delete;
+
+  double seconds() const { return Seconds(Clock::now() - started_).count(); }
+
+  // The exit status once the process has ended, else nothing.
+  std::optional<int> ended() {
+    if (!status_) {
+      int raw = 0;
+      if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      }
+    }
+    return status_;
+  }
+
+  std::optional<int> wait_for_end(double timeout_seconds) {
+    const double deadline = seconds() + timeout_seconds;
+    while (!ended() && seconds() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return ended();
+  }
+
+  void sleep_until(double at_seconds) const {
+    const double wait = at_seconds - seconds();
+    if (wait > 0) {
+      std::this_thread::sleep_for(Seconds(wait));
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  Clock::time_point started_;
+  std::optional<int> status_;
+};
+
+void press_escape() {
+  ASSERT_EQ(std::system("w=$(xdotool search --onlyvisible --name '^tuk$' | head -n 1) && "
+                        "xdotool windowfocus --sync \"$w\" key Escape"),
+            0);
+}
+
+class DemoRunTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(screen.open()) << "needs an X server (run inside with_xvfb.sh)";
+    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    directory = std::filesystem::temp_directory_path() / ("tuk_demo_" + std::to_string(::getpid()) + "_" + name);
+    std::filesystem::create_directories(directory);
+    audio_file = directory / "audio.raw";
+    screenshots = std::filesystem::path(SCREENSHOT_DIR) / (name + "_depth" + std::to_string(screen.depth()));
+    std::filesystem::create_directories(screenshots);
+  }
+  void TearDown() override { std::filesystem::remove_all(directory); }
+
+  // Render-area pixel (x, y) as the screen shows it.
+  uint32_t shown(const std::vector<uint32_t>& pixels, int x, int y) const {
+    return pixels[static_cast<std::size_t>((SCALE * y + 1) * screen.width() + SCALE * x + 1)];
+  }
+
+  void save(const std::vector<uint32_t>& pixels, const std::string& name) const {
+    write_png(screenshots / (name + ".png"), screen.width(), screen.height(),
+              [&](int x, int y) { return 0xFF000000u | pixels[static_cast<std::size_t>(y * screen.width() + x)]; },
+              false);
+  }
+
+  // What every scene frame shows, with the picture of `stage` on the right.
+  void expect_scene(const std::vector<uint32_t>& pixels, const StagePicture& stage) const {
+    ASSERT_EQ(pixels.size(), static_cast<std::size_t>(screen.width() * screen.height()));
+    const int centre_x = stage.x + stage.width / 2;
+    const int centre_y = stage.y + stage.height / 2;
+    EXPECT_TRUE(near(shown(pixels, centre_x, centre_y), stage.colour)) << stage.name << " shows "
+                                                                       << hex(shown(pixels, centre_x, centre_y));
+    EXPECT_TRUE(near(shown(pixels, 500, 370), 0xFFFFFF)) << "white half " << hex(shown(pixels, 500, 370));
+    // Under the scroller's transparent pixels: grey, the divider black.
+    EXPECT_TRUE(near(shown(pixels, 245, 200), 0x7F7F7F)) << "grey half " << hex(shown(pixels, 245, 200));
+    EXPECT_TRUE(near(shown(pixels, 256, 200), 0x000000)) << "divider " << hex(shown(pixels, 256, 200));
+    EXPECT_TRUE(near(shown(pixels, 5 + SCROLLER_BAR_FIRST + 5, 200), 0xFE7F00)) << "scroller bar";
+    // Snow: white flakes left of column 240 (outside the bar), none from there to the divider.
+    int flake_pixels = 0;
+    for (int y = 0; y < 384; ++y) {
+      for (int x = 0; x < 256; ++x) {
+        const bool in_bar = x >= 5 + SCROLLER_BAR_FIRST && x <= 5 + SCROLLER_BAR_LAST;
+        const uint32_t p = shown(pixels, x, y);
+        if (!in_bar && (p & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) > 0xC0) {
+          ++flake_pixels;
+          EXPECT_LT(x, 240) << "snow at " << x << "," << y;
+        }
+      }
+    }
+    EXPECT_GT(flake_pixels, 20);
+  }
+
+  Screen screen;
+  std::filesystem::path directory;
+  std::filesystem::path audio_file;
+  std::filesystem::path screenshots;
+};
+
+TEST_F(DemoRunTest, PlaysTheWholeShowAndExits) {
+  write_demo_data_set(directory, TEN_SECOND_VIDEO);
+  Demo demo(directory, audio_file);
+
+  // Halfway through each picture's 20 seconds.
+  for (std::size_t stage = 0; stage < STAGE_PICTURES.size(); ++stage) {
+    demo.sleep_until(10.0 + 20.0 * static_cast<double>(stage));
+    ASSERT_FALSE(demo.ended()) << "ended during the scenes";
+    const std::vector<uint32_t> pixels = screen.read();
+    save(pixels, "scene_" + std::to_string(stage));
+    expect_scene(pixels, STAGE_PICTURES[stage]);
+  }
+
+  // The video over the whole screen: count how often it starts again.
+  int playbacks = 0;
+  bool showing_start = false;
+  bool saved = false;
+  while (!demo.ended() && demo.seconds() < 220.0) {
+    const uint32_t p = screen.pixel(100, 600);
+    const bool start = near(p, VIDEO_START_RGB, VIDEO_TOLERANCE);
+    playbacks += start && !showing_start;
+    showing_start = start;
+    if (!saved && near(p, VIDEO_REST_RGB, VIDEO_TOLERANCE)) {
+      const std::vector<uint32_t> pixels = screen.read();
+      save(pixels, "video");
+      EXPECT_TRUE(near(pixels[0], VIDEO_REST_RGB, VIDEO_TOLERANCE)) << hex(pixels[0]);
+      EXPECT_TRUE(near(pixels.back(), VIDEO_REST_RGB, VIDEO_TOLERANCE)) << hex(pixels.back());
+      saved = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_EQ(demo.ended(), std::optional<int>(0));
+  // Entered just after 100 s, a 10 s video is tested before its passes at
+  // about 100, 100, 110, 120 and 130 s; the sixth test finds 140 s passed.
+  EXPECT_EQ(playbacks, 5);
+  EXPECT_TRUE(saved);
+  EXPECT_TRUE(is_audible(read_disk_audio(audio_file)));
+}
+
+TEST_F(DemoRunTest, EscapeDuringTheScenesExitsWithZero) {
+  write_demo_data_set(directory, TEN_SECOND_VIDEO);
+  Demo demo(directory, audio_file);
+  demo.sleep_until(5.0);
+  ASSERT_FALSE(demo.ended());
+  const std::vector<uint32_t> pixels = screen.read();
+  save(pixels, "scene");
+  expect_scene(pixels, STAGE_PICTURES[0]);
+  press_escape();
+  EXPECT_EQ(demo.wait_for_end(5.0), std::optional<int>(0));
+}
+
+TEST_F(DemoRunTest, EscapeDuringTheVideoExitsWithZero) {
+  write_demo_data_set(directory, TEN_SECOND_VIDEO);
+  Demo demo(directory, audio_file);
+  demo.sleep_until(95.0);
+  while (!demo.ended() && demo.seconds() < 130.0 && !near(screen.pixel(100, 600), VIDEO_REST_RGB, VIDEO_TOLERANCE)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(demo.ended());
+  save(screen.read(), "video");
+  press_escape();
+  EXPECT_EQ(demo.wait_for_end(5.0), std::optional<int>(0));
+}
+
+}  // namespace

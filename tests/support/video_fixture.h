@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+// A stretch of a test video: `frames` pictures of one solid colour 0xRRGGBB.
+struct VideoSegment {
+  int frames = 0;
+  uint32_t rgb = 0;
+};
+
+// Writes a small AVI made by GStreamer: the segments one after another at 10
+// pictures per second (motion JPEG), with a sine tone as long as the pictures.
+// Returns false when it could not be made.
+bool make_test_video(const std::filesystem::path& file, std::span<const VideoSegment> segments,
+                     int width = 64, int height = 48);

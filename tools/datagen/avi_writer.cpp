@@ -1,0 +1,105 @@
+#include "tools/datagen/avi_writer.h"
+
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+struct GstUnref {
+  void operator()(gpointer object) const { gst_object_unref(object); }
+};
+template <typename T>
+using GstPointer = std::unique_ptr<T, GstUnref>;
+
+GstPointer<GstElement> element_named(GstElement* pipeline, const char* name) {
+  return GstPointer<GstElement>(gst_bin_get_by_name(GST_BIN(pipeline), name));
+}
+
+GstBuffer* buffer_of(const void* bytes, std::size_t size, GstClockTime start, GstClockTime duration) {
+  GstBuffer* buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
+  gst_buffer_fill(buffer, 0, bytes, size);
+  GST_BUFFER_PTS(buffer) = start;
+  GST_BUFFER_DURATION(buffer) = duration;
+  return buffer;
+}
+
+void push(GstElement* source, GstBuffer* buffer) {
+  if (gst_app_src_push_buffer(GST_APP_SRC(source), buffer) != GST_FLOW_OK) {
+    throw std::runtime_error("film: the encoder stopped taking data");
+  }
+}
+
+}  // namespace
+
+void avi_write(const std::filesystem::path& path, const FilmFormat& format,
+               const std::function<void(int, Canvas&)>& draw_frame, std::span<const int16_t> sound) {
+  gst_init(nullptr, nullptr);
+  // Canvas pixels are B, G, R, A in memory: BGRx. 4:2:0 chroma keeps the file small.
+  const std::string description =
+      "appsrc name=video format=time block=true max-bytes=8000000 "
+      "caps=video/x-raw,format=BGRx,width=" +
+      std::to_string(format.width) + ",height=" + std::to_string(format.height) +
+      ",framerate=" + std::to_string(format.frames_per_second) +
+      "/1 ! videoconvert ! video/x-raw,format=I420 ! jpegenc quality=" + std::to_string(format.jpeg_quality) +
+      " ! queue ! avimux name=mux ! filesink name=file "
+      "appsrc name=audio format=time caps=audio/x-raw,format=S16LE,layout=interleaved,channels=2,rate=" +
+      std::to_string(format.audio_rate) + " ! queue ! mux.";
+  GError* error = nullptr;
+  GstPointer<GstElement> pipeline(gst_parse_launch(description.c_str(), &error));
+  if (error != nullptr) {
+    const std::string message = error->message;
+    g_error_free(error);
+    throw std::runtime_error("film: " + message);
+  }
+  const GstPointer<GstElement> video = element_named(pipeline.get(), "video");
+  const GstPointer<GstElement> audio = element_named(pipeline.get(), "audio");
+  const GstPointer<GstElement> file = element_named(pipeline.get(), "file");
+  g_object_set(file.get(), "location", path.c_str(), nullptr);
+  if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    throw std::runtime_error("film: the pipeline does not start");
+  }
+
+  OwnedCanvas frame(canvas_create(format.width, format.height));
+  const std::size_t frame_bytes = static_cast<std::size_t>(format.width) * format.height * 4;
+  const GstClockTime frame_time = GST_SECOND / static_cast<GstClockTime>(format.frames_per_second);
+  const std::size_t sound_frames = sound.size() / 2;
+  for (int i = 0; i < format.frame_count; ++i) {
+    canvas_fill(frame.get(), 0);
+    draw_frame(i, frame.get());
+    push(video.get(), buffer_of(frame->pixels, frame_bytes, i * frame_time, frame_time));
+    // The sound of the same frame, cut at exact sample positions.
+    const auto first =
+        std::min(sound_frames, static_cast<std::size_t>(i) * format.audio_rate / format.frames_per_second);
+    const auto end =
+        std::min(sound_frames, static_cast<std::size_t>(i + 1) * format.audio_rate / format.frames_per_second);
+    if (end > first) {
+      push(audio.get(), buffer_of(sound.data() + 2 * first, (end - first) * 4,
+                                  gst_util_uint64_scale(first, GST_SECOND, format.audio_rate),
+                                  gst_util_uint64_scale(end - first, GST_SECOND, format.audio_rate)));
+    }
+  }
+  gst_app_src_end_of_stream(GST_APP_SRC(video.get()));
+  gst_app_src_end_of_stream(GST_APP_SRC(audio.get()));
+
+  const GstPointer<GstBus> bus(gst_element_get_bus(pipeline.get()));
+  GstMessage* message = gst_bus_timed_pop_filtered(bus.get(), GST_CLOCK_TIME_NONE,
+                                                   static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  std::string failure;
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+    GError* gst_error = nullptr;
+    gst_message_parse_error(message, &gst_error, nullptr);
+    failure = gst_error->message;
+    g_error_free(gst_error);
+  }
+  gst_message_unref(message);
+  gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+  if (!failure.empty()) {
+    throw std::runtime_error("film: " + failure);
+  }
+}

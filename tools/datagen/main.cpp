@@ -1,0 +1,49 @@
+// tuk_datagen DIRECTORY: writes the demo's data set (pictures, tune, film)
+// into the directory. The same program always writes the same bytes.
+
+#include "canvas/canvas.h"
+#include "render/render.h"
+#include "tools/datagen/files.h"
+#include "tools/datagen/film.h"
+#include "tools/datagen/pictures.h"
+#include "tools/datagen/png_writer.h"
+#include "tools/datagen/tune.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+
+// Read by LeakSanitizer in the sanitizer build. fontconfig 2.14 loses a few
+// blocks while parsing its configuration files on first use; they are not
+// ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+    return 2;
+  }
+  try {
+    const std::filesystem::path directory = argv[1];
+    std::filesystem::create_directories(directory);
+    const auto write_picture = [&](const char* name, const OwnedCanvas& picture) {
+      write_file(directory / name, png_encode(picture.get()));
+    };
+    write_picture("snow.png", picture_snow());
+    write_picture("intro.png", picture_intro());
+    write_picture("creds.png", picture_credits());
+    write_picture("greets.png", picture_greetings());
+    write_picture("card.png", picture_card());
+    write_picture("right.png", picture_closing());
+    write_picture("scroll.png", picture_scroller());
+    write_file(directory / "kelvra.mod", mod_write(tune_kelvra()));
+    // The film is drawn by the demo's own renderer into the screen canvas.
+    canvas_screen_init();
+    sr_init();
+    film_write(directory / "dance.avi");
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "tuk_datagen: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
