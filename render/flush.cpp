@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <emmintrin.h>
 #include <memory>
 #include <span>
 
@@ -53,30 +54,64 @@ bool keeps_every_corner(const ClipPlane& plane, RenderVertex* corners, int count
   return inside;
 }
 
-bool keeps_triangle(const ClipPlane& plane, const RenderTriangle& t) {
-  for (const RenderVertex& corner : t.corners) {
-    if (!(sr_plane_distance(plane, corner) >= plane.d)) {
-      return false;
+// The five planes of sr_frustum widened to double, two to a register, so
+// that a corner meets all of them at once with the sums sr_plane_distance makes.
+struct FrustumTest {
+  explicit FrustumTest(const std::array<ClipPlane, 5>& planes) {
+    const auto pair = [&](auto component, std::size_t p) {
+      return _mm_setr_pd(component(planes[p].normal), component(planes[p + 1].normal));
+    };
+    const auto x = [](const RenderVertex& n) { return static_cast<double>(n.x); };
+    const auto y = [](const RenderVertex& n) { return static_cast<double>(n.y); };
+    const auto z = [](const RenderVertex& n) { return static_cast<double>(n.z); };
+    for (std::size_t p = 0; p < 2; ++p) {
+      nx[p] = pair(x, 2 * p);
+      ny[p] = pair(y, 2 * p);
+      nz[p] = pair(z, 2 * p);
     }
+    last = planes[4].normal;
+    d_first_four = _mm_setr_ps(planes[0].d, planes[1].d, planes[2].d, planes[3].d);
+    d_last = planes[4].d;
   }
-  return true;
-}
+
+  // Bit p is set when the corner lies inside plane p (false for NaN).
+  unsigned inside(const RenderVertex& v) const {
+    const __m128d x = _mm_set1_pd(v.x);
+    const __m128d y = _mm_set1_pd(v.y);
+    const __m128d z = _mm_set1_pd(v.z);
+    const auto distances = [&](std::size_t p) {
+      return _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(_mm_mul_pd(nx[p], x), _mm_mul_pd(ny[p], y)), _mm_mul_pd(nz[p], z)));
+    };
+    const __m128 first_four = _mm_movelh_ps(distances(0), distances(1));
+    const unsigned bits = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpge_ps(first_four, d_first_four)));
+    return bits | (sr_plane_distance({last, d_last}, v) >= d_last ? 16u : 0u);
+  }
+
+  __m128d nx[2], ny[2], nz[2];  // planes 0 and 1, then 2 and 3
+  RenderVertex last;            // plane 4's normal
+  __m128 d_first_four;
+  float d_last;
+};
 
 // Working storage of the second pass, reused for every record.
 struct ClipWork {
   std::array<RenderVertex, SR_MAX_CLIP_CORNERS> polygon_a;
   std::array<RenderVertex, SR_MAX_CLIP_CORNERS> polygon_b;
   std::array<RenderTriangle, 4> fan;
+  FillQueue fills;
 };
 
 // The part of the triangle inside the frustum as a fan of at most four
 // triangles from its corner 0, projected; corners past the sixth are not
 // drawn. A triangle that no plane cuts comes back as it stands in the list.
-std::span<const RenderTriangle> visible_fan(const RenderTriangle& source, ClipWork& work) {
+std::span<const RenderTriangle> visible_fan(const RenderTriangle& source, const FrustumTest& frustum,
+                                            ClipWork& work) {
   // Planes near, right, top, bottom, left, alternating between the buffers.
   constexpr std::array<std::size_t, 5> PLANE_ORDER = {4, 1, 2, 3, 0};
+  const unsigned keeping = frustum.inside(source.corners[0]) & frustum.inside(source.corners[1]) &
+                           frustum.inside(source.corners[2]);
   const auto* plane = PLANE_ORDER.begin();
-  while (plane != PLANE_ORDER.end() && keeps_triangle(sr_frustum[*plane], source)) {
+  while (plane != PLANE_ORDER.end() && ((keeping >> *plane) & 1u) != 0) {
     ++plane;
   }
   if (plane == PLANE_ORDER.end()) {
@@ -106,7 +141,9 @@ std::span<const RenderTriangle> visible_fan(const RenderTriangle& source, ClipWo
   return {work.fan.data(), static_cast<std::size_t>(fan_count)};
 }
 
-void fill(const SortRecord& record, const RenderTriangle& triangle) {
+// Single-texture fills wait in the queue; anything else that draws first
+// lets the waiting spans draw, so that the canvas sees the list's order.
+void fill(const SortRecord& record, const RenderTriangle& triangle, FillQueue& queue) {
   if (record.texture_id == -1) {
     return;
   }
@@ -116,8 +153,9 @@ void fill(const SortRecord& record, const RenderTriangle& triangle) {
     return;
   }
   if (texture1_id == -1) {
-    sr_raster_triangle(*texture0, &triangle);
+    sr_queue_triangle(queue, *texture0, triangle);
   } else if (const Canvas* texture1 = sr_texture(texture1_id)) {
+    sr_draw_fill_queue(queue);
     sr_raster_triangle_dual(*texture0, *texture1, &triangle);
   }
 }
@@ -210,6 +248,7 @@ void sr_draw_sorted(const SortList& list) {
   }
 
   ClipWork work;
+  const FrustumTest frustum(sr_frustum);
   for (int j = 0; j < list.count; ++j) {
     const SortRecord& record = list.records[j];
     const RenderTriangle& source = sr_triangles[static_cast<std::size_t>(record.triangle_index)];
@@ -218,7 +257,7 @@ void sr_draw_sorted(const SortList& list) {
         trace_corner(trace.get(), "IN  --   PIREROW: %i  x: %f    y: %f   z: %f    sx: %f   sy: %f\n", j, corner);
       }
     }
-    const std::span<const RenderTriangle> fan = visible_fan(source, work);
+    const std::span<const RenderTriangle> fan = visible_fan(source, frustum, work);
     if (fan.empty()) {
       continue;
     }
@@ -236,13 +275,15 @@ void sr_draw_sorted(const SortList& list) {
       if (!sr_lies_inside_target(triangle)) {
         continue;
       }
-      fill(record, triangle);
+      fill(record, triangle, work.fills);
       if (record.outline_flag != 0) {
+        sr_draw_fill_queue(work.fills);
         const CornerColour& colour = sr_corner_colours[0];
         sr_outline_triangle(&triangle, canvas_pack(colour.r, colour.g, colour.b, 255));
       }
     }
   }
+  sr_draw_fill_queue(work.fills);
   sr_trace_done = 1;
 }
 

@@ -31,46 +31,25 @@ Turn turn_of(float degrees) {
 
 }  // namespace
 
-void mat4_identity(Mat4& m) {
-  m = Mat4{};
-  m[0] = m[5] = m[10] = m[15] = 1.0f;
-}
-
-void mat4_translation(Mat4& m, float x, float y, float z) {
-  mat4_identity(m);
-  m[12] = x;
-  m[13] = -y;
-  m[14] = -z;
-}
-
 void mat4_rotation_x(Mat4& m, float degrees) {
-  const Turn t = turn_of(degrees);
-  mat4_identity(m);
-  m[5] = t.cos;
-  m[6] = t.sin;
-  m[9] = -t.sin;
-  m[10] = t.cos;
+  const auto [c, s] = turn_of(degrees);
+  mat4_detail::set_rows(m, _mm_setr_ps(1, 0, 0, 0), _mm_setr_ps(0, c, s, 0), _mm_setr_ps(0, -s, c, 0),
+                        _mm_setr_ps(0, 0, 0, 1));
 }
 
 void mat4_rotation_y(Mat4& m, float degrees) {
-  const Turn t = turn_of(degrees);
-  mat4_identity(m);
-  m[0] = t.cos;
-  m[2] = t.sin;
-  m[8] = -t.sin;
-  m[10] = t.cos;
+  const auto [c, s] = turn_of(degrees);
+  mat4_detail::set_rows(m, _mm_setr_ps(c, 0, s, 0), _mm_setr_ps(0, 1, 0, 0), _mm_setr_ps(-s, 0, c, 0),
+                        _mm_setr_ps(0, 0, 0, 1));
 }
 
 void mat4_rotation_z(Mat4& m, float degrees) {
-  const Turn t = turn_of(degrees);
-  mat4_identity(m);
-  m[0] = t.cos;
-  m[1] = -t.sin;
-  m[4] = t.sin;
-  m[5] = t.cos;
+  const auto [c, s] = turn_of(degrees);
+  mat4_detail::set_rows(m, _mm_setr_ps(c, -s, 0, 0), _mm_setr_ps(s, c, 0, 0), _mm_setr_ps(0, 0, 1, 0),
+                        _mm_setr_ps(0, 0, 0, 1));
 }
 
-void mat4_multiply(Mat4& a, const Mat4& b) {
+void mat4_detail::multiply_in_full(Mat4& a, const Mat4& b) {
   // Two columns per register in double: each element's sum runs in the order
   // a0 b0 + a1 b4 + a2 b8 + a3 b12, with exact products of the floats.
   __m128d b_low[4];   // columns 0 and 1 of each row of b
@@ -96,20 +75,4 @@ void mat4_multiply(Mat4& a, const Mat4& b) {
     _mm_storeu_ps(&product.m[4 * r], _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
   }
   a = product;
-}
-
-void vec3_normalize(RenderVertex& v) {
-  const double nx = v.nx;
-  const double ny = v.ny;
-  const double nz = v.nz;
-  const double k = 1.0 / std::sqrt(nx * nx + ny * ny + nz * nz);
-  v.nx = static_cast<float>(nx * k);
-  v.ny = static_cast<float>(ny * k);
-  v.nz = static_cast<float>(nz * k);
-}
-
-void sr_project_triangle(RenderTriangle& t) {
-  for (RenderVertex& corner : t.corners) {
-    sr_project_vertex(corner);
-  }
 }

@@ -3,7 +3,10 @@
 #include "render/vertex.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+
+#include <emmintrin.h>
 
 // 4 x 4 float matrix, element (row r, column c) at index 4r + c. Points are row
 // vectors multiplied from the left, so the translation lives in row 3.
@@ -23,44 +26,159 @@ extern float sr_focal;
 extern float sr_scale_x;
 extern float sr_scale_y;
 
-void mat4_identity(Mat4& m);
-// Moves by (x, -y, -z): callers place objects with y up and z toward the viewer.
-void mat4_translation(Mat4& m, float x, float y, float z);
 void mat4_rotation_x(Mat4& m, float degrees);
 void mat4_rotation_y(Mat4& m, float degrees);
 void mat4_rotation_z(Mat4& m, float degrees);
-// a := a x b; a and b may be the same matrix.
-void mat4_multiply(Mat4& a, const Mat4& b);
-// Scales nx, ny, nz to unit length; a zero normal gives NaNs.
-void vec3_normalize(RenderVertex& v);
-void sr_project_triangle(RenderTriangle& t);
+// Bit for bit: -0 off the diagonal does not count.
+inline bool mat4_is_identity(const Mat4& m) {
+  constexpr Mat4 IDENTITY{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+  const auto row_bits = [](const Mat4& matrix, std::size_t r) {
+    return _mm_castps_si128(_mm_loadu_ps(&matrix.m[4 * r]));
+  };
+  __m128i equal = _mm_set1_epi32(-1);
+  for (std::size_t r = 0; r < 4; ++r) {
+    equal = _mm_and_si128(equal, _mm_cmpeq_epi32(row_bits(m, r), row_bits(IDENTITY, r)));
+  }
+  return _mm_movemask_epi8(equal) == 0xFFFF;
+}
+
+namespace mat4_detail {
+
+// Matrices are written a row per store, so that a product reading a row at
+// once does not wait for single elements to reach memory.
+inline void set_rows(Mat4& m, __m128 r0, __m128 r1, __m128 r2, __m128 r3) {
+  _mm_storeu_ps(&m.m[0], r0);
+  _mm_storeu_ps(&m.m[4], r1);
+  _mm_storeu_ps(&m.m[8], r2);
+  _mm_storeu_ps(&m.m[12], r3);
+}
+
+// The identity times a finite b: each sum has the term b[i] and three
+// products of +0 with the rest of b's column, zeros signed like those
+// elements. A zero sum is -0 only when all its terms are, so the product is b
+// with every zero made +0 unless its whole column is negative. Returns false,
+// writing nothing, when b holds an infinity or a NaN.
+inline bool identity_times(Mat4& product, const Mat4& b) {
+  const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
+  const __m128i exponent = _mm_set1_epi32(0x7F800000);
+  __m128i rows[4];
+  __m128i not_finite = _mm_setzero_si128();
+  __m128i column_negative = sign;
+  for (std::size_t r = 0; r < 4; ++r) {
+    rows[r] = _mm_castps_si128(_mm_loadu_ps(&b.m[4 * r]));
+    not_finite = _mm_or_si128(not_finite, _mm_cmpeq_epi32(_mm_and_si128(rows[r], exponent), exponent));
+    column_negative = _mm_and_si128(column_negative, rows[r]);
+  }
+  if (_mm_movemask_epi8(not_finite) != 0) {
+    return false;
+  }
+  for (std::size_t r = 0; r < 4; ++r) {
+    const __m128i zero = _mm_cmpeq_epi32(_mm_andnot_si128(sign, rows[r]), _mm_setzero_si128());
+    const __m128i bits = _mm_or_si128(_mm_and_si128(zero, column_negative), _mm_andnot_si128(zero, rows[r]));
+    _mm_storeu_ps(&product.m[4 * r], _mm_castsi128_ps(bits));
+  }
+  return true;
+}
+
+// a := a x b, every sum computed.
+void multiply_in_full(Mat4& a, const Mat4& b);
+
+}  // namespace mat4_detail
+
+inline void mat4_identity(Mat4& m) {
+  mat4_detail::set_rows(m, _mm_setr_ps(1, 0, 0, 0), _mm_setr_ps(0, 1, 0, 0), _mm_setr_ps(0, 0, 1, 0),
+                        _mm_setr_ps(0, 0, 0, 1));
+}
+
+// Moves by (x, -y, -z): callers place objects with y up and z toward the viewer.
+inline void mat4_translation(Mat4& m, float x, float y, float z) {
+  mat4_detail::set_rows(m, _mm_setr_ps(1, 0, 0, 0), _mm_setr_ps(0, 1, 0, 0), _mm_setr_ps(0, 0, 1, 0),
+                        _mm_setr_ps(x, -y, -z, 1));
+}
+
+// a := a x b; a and b may be the same matrix. Matrices are built from
+// sr_load_identity, so the identity on the left is common.
+inline void mat4_multiply(Mat4& a, const Mat4& b) {
+  if (!(mat4_is_identity(a) && mat4_detail::identity_times(a, b))) {
+    mat4_detail::multiply_in_full(a, b);
+  }
+}
 
 // The per-corner operations are inline: every corner of every frame takes them.
-// Sums run in double and are rounded to float once, when stored.
+// Sums run in double and are rounded to float once, when stored; two columns
+// share a register, each keeping its own order of additions.
 
-// Row-vector product of (x, y, z, 1) with column c of m.
-inline float mat4_transform_column(double x, double y, double z, const Mat4& m, int c) {
-  return static_cast<float>(x * m[c] + y * m[4 + c] + z * m[8 + c] + m[12 + c]);
+namespace mat4_detail {
+
+// Row r's elements c and c + 1, widened.
+inline __m128d row_pair(const Mat4& m, int r, int c) {
+  return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&m.m[4 * r + c]))));
 }
+
+// Columns c and c + 1 of (x, y, z, 1) x m: x m[c] + y m[4 + c] + z m[8 + c] + m[12 + c].
+inline __m128 column_pair(__m128d x, __m128d y, __m128d z, const Mat4& m, int c) {
+  const __m128d sum = _mm_add_pd(_mm_mul_pd(x, row_pair(m, 0, c)), _mm_mul_pd(y, row_pair(m, 1, c)));
+  return _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(sum, _mm_mul_pd(z, row_pair(m, 2, c))), row_pair(m, 3, c)));
+}
+
+struct Transformed {
+  float first, second, third;
+};
+
+// The three sums of (x, y, z, 1) x m.
+inline Transformed transform(float x, float y, float z, const Mat4& m) {
+  const __m128d px = _mm_set1_pd(x);
+  const __m128d py = _mm_set1_pd(y);
+  const __m128d pz = _mm_set1_pd(z);
+  const __m128 first_two = column_pair(px, py, pz, m, 0);
+  return {_mm_cvtss_f32(first_two), _mm_cvtss_f32(_mm_shuffle_ps(first_two, first_two, 1)),
+          _mm_cvtss_f32(column_pair(px, py, pz, m, 2))};
+}
+
+}  // namespace mat4_detail
 
 // (x, y, z, 1) x m into the vertex's x, y, z.
 inline void mat4_transform_point(float x, float y, float z, const Mat4& m, RenderVertex& v) {
-  v.x = mat4_transform_column(x, y, z, m, 0);
-  v.y = mat4_transform_column(x, y, z, m, 1);
-  v.z = mat4_transform_column(x, y, z, m, 2);
+  const mat4_detail::Transformed t = mat4_detail::transform(x, y, z, m);
+  v.x = t.first;
+  v.y = t.second;
+  v.z = t.third;
 }
 
 // (x, y, z, 1) x m into the vertex's nx, ny, nz; the translation is included.
 inline void mat4_transform_normal(float x, float y, float z, const Mat4& m, RenderVertex& v) {
-  v.nx = mat4_transform_column(x, y, z, m, 0);
-  v.ny = mat4_transform_column(x, y, z, m, 1);
-  v.nz = mat4_transform_column(x, y, z, m, 2);
+  const mat4_detail::Transformed t = mat4_detail::transform(x, y, z, m);
+  v.nx = t.first;
+  v.ny = t.second;
+  v.nz = t.third;
 }
 
-// sx, sy from x, y, z; a depth of exactly 0 divides by -1.
+// sx, sy from x, y, z; a depth of exactly 0 divides by -1. Per axis
+// (position x s + centre) x scale, both axes side by side.
 inline void sr_project_vertex(RenderVertex& v) {
   const double depth = v.z == 0.0f ? -1.0 : static_cast<double>(v.z);
-  const double s = sr_focal / depth;
-  v.sx = static_cast<float>((v.x * s + sr_centre_x) * sr_scale_x);
-  v.sy = static_cast<float>((v.y * s + sr_centre_y) * sr_scale_y);
+  const __m128d s = _mm_set1_pd(sr_focal / depth);
+  const __m128d position = _mm_cvtps_pd(_mm_setr_ps(v.x, v.y, 0, 0));
+  const __m128d centre = _mm_setr_pd(sr_centre_x, sr_centre_y);
+  const __m128d scale = _mm_setr_pd(sr_scale_x, sr_scale_y);
+  const __m128 screen = _mm_cvtpd_ps(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(position, s), centre), scale));
+  v.sx = _mm_cvtss_f32(screen);
+  v.sy = _mm_cvtss_f32(_mm_shuffle_ps(screen, screen, 1));
+}
+
+// Scales nx, ny, nz to unit length; a zero normal gives NaNs.
+inline void vec3_normalize(RenderVertex& v) {
+  const double nx = v.nx;
+  const double ny = v.ny;
+  const double nz = v.nz;
+  const double k = 1.0 / std::sqrt(nx * nx + ny * ny + nz * nz);
+  v.nx = static_cast<float>(nx * k);
+  v.ny = static_cast<float>(ny * k);
+  v.nz = static_cast<float>(nz * k);
+}
+
+inline void sr_project_triangle(RenderTriangle& t) {
+  for (RenderVertex& corner : t.corners) {
+    sr_project_vertex(corner);
+  }
 }

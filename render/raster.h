@@ -7,6 +7,7 @@
 #include "canvas/canvas.h"
 #include "render/vertex.h"
 
+#include <array>
 #include <cstdint>
 
 inline constexpr int32_t SR_FIXED_OUT_OF_RANGE = 0x7FFF0000;
@@ -80,6 +81,31 @@ void sr_raster_triangle(Canvas texture, const RenderTriangle* triangle);
 // The same with two textures, merged per pixel under sr_texture_combine_mode
 // before they meet the canvas.
 void sr_raster_triangle_dual(Canvas texture0, Canvas texture1, const RenderTriangle* triangle);
+
+// Single-texture fills set up ahead of their drawing: the set-up of later
+// triangles then overlaps the drawing of earlier ones (the flush queues its
+// fills). The framebuffer mode counts as it is when a triangle is queued. The
+// spans are drawn in the order they were queued, when the queue is full and
+// at sr_draw_fill_queue; the canvas must not change otherwise while spans wait.
+struct QueuedSpan {
+  void (*draw)(const SpanJob&);
+  SpanJob job;
+};
+struct FillQueue {
+  std::array<QueuedSpan, 64> spans;
+  int count = 0;
+};
+
+// sr_raster_triangle, but queued: the triangle's halves wait in the queue.
+void sr_queue_triangle(FillQueue& queue, Canvas texture, const RenderTriangle& triangle);
+// Draws the waiting spans, in order, and empties the queue.
+void sr_draw_fill_queue(FillQueue& queue);
+
+// The single-texture spans take eight pixels a step with AVX2 where the
+// processor has it; switching that off (tests do, to check the SSE2 routines
+// on the same machine) leaves four pixels a step.
+bool sr_raster_has_avx2();
+void sr_raster_allow_avx2(bool allowed);
 
 void sr_span_copy(SpanJob job);
 void sr_span_blend(SpanJob job);

@@ -104,7 +104,12 @@ void sr_bind_texture(int id);
 // texture, which is never sampled.
 int sr_upload_texture(int width, int height, int pixel_size, const uint32_t* pixels);
 // The registered texture with this id, or null when the id names none.
-const Canvas* sr_texture(int id);
+inline const Canvas* sr_texture(int id) {
+  if (id < 0 || id >= sr_texture_count) {
+    return nullptr;
+  }
+  return &sr_texture_slots[static_cast<std::size_t>(id)].texture.get();
+}
 
 void sr_load_identity();
 void sr_translate(float x, float y, float z);

@@ -75,11 +75,17 @@ struct NormalMemo {
 constinit NormalMemo last_normal;
 
 void normalize_remembered(RenderVertex& v) {
-  const std::array<uint32_t, 3> direction = {std::bit_cast<uint32_t>(v.nx), std::bit_cast<uint32_t>(v.ny),
-                                             std::bit_cast<uint32_t>(v.nz)};
-  if (!last_normal.valid || direction != last_normal.direction) {
+  // Compared a component at a time, in registers: an array built on the stack
+  // and read back whole would wait for its parts to reach memory.
+  const bool remembered = last_normal.valid && std::bit_cast<uint32_t>(v.nx) == last_normal.direction[0] &&
+                          std::bit_cast<uint32_t>(v.ny) == last_normal.direction[1] &&
+                          std::bit_cast<uint32_t>(v.nz) == last_normal.direction[2];
+  if (!remembered) {
+    last_normal.direction = {std::bit_cast<uint32_t>(v.nx), std::bit_cast<uint32_t>(v.ny),
+                             std::bit_cast<uint32_t>(v.nz)};
     vec3_normalize(v);
-    last_normal = {direction, {v.nx, v.ny, v.nz}, true};
+    last_normal.unit = {v.nx, v.ny, v.nz};
+    last_normal.valid = true;
   }
   v.nx = last_normal.unit[0];
   v.ny = last_normal.unit[1];
@@ -167,13 +173,6 @@ int sr_upload_texture(int width, int height, int /*pixel_size: always 32-bit*/, 
   return sr_texture_count++;
 }
 
-const Canvas* sr_texture(int id) {
-  if (id < 0 || id >= sr_texture_count) {
-    return nullptr;
-  }
-  return &sr_texture_slots[static_cast<std::size_t>(id)].texture.get();
-}
-
 void sr_load_identity() { mat4_identity(sr_current_matrix); }
 
 void sr_translate(float x, float y, float z) {
@@ -183,15 +182,20 @@ void sr_translate(float x, float y, float z) {
 }
 
 void sr_rotate(float ax, float ay, float az) {
-  Mat4 about_x;
-  Mat4 about_y;
-  Mat4 about_z;
-  mat4_rotation_x(about_x, ax);
-  mat4_rotation_y(about_y, ay);
-  mat4_rotation_z(about_z, az);
-  mat4_multiply(sr_current_matrix, about_z);
-  mat4_multiply(sr_current_matrix, about_y);
-  mat4_multiply(sr_current_matrix, about_x);
+  // The identity turned by a zero angle is the identity again, bit for bit:
+  // every sum holds a +0 product besides the rotation's element. So unturned
+  // axes of a fresh matrix, every snowflake's, cost nothing.
+  const auto append = [](float degrees, void (*rotation)(Mat4&, float)) {
+    if (degrees == 0 && mat4_is_identity(sr_current_matrix)) {
+      return;
+    }
+    Mat4 turn;
+    rotation(turn, degrees);
+    mat4_multiply(sr_current_matrix, turn);
+  };
+  append(az, mat4_rotation_z);
+  append(ay, mat4_rotation_y);
+  append(ax, mat4_rotation_x);
 }
 
 void sr_begin_frame() {
@@ -226,12 +230,14 @@ void sr_vertex(float x, float y, float z) {
   const Canvas* texture0 = sr_texture(sr_current_texture0);
   const Canvas* texture1 = sr_texture(sr_current_texture1);
 
+  // A copy, which the stores into the corners cannot alias.
+  const Mat4 matrix = sr_current_matrix;
   RenderTriangle& triangle = sr_triangles[static_cast<std::size_t>(sr_triangle_count)];
   for (std::size_t k = 0; k < 3; ++k) {
     RenderVertex& corner = triangle.corners[k];
     corner = RenderVertex{};
     const CornerPosition& p = sr_corner_positions[k];
-    mat4_transform_point(p.x, p.y, p.z, sr_current_matrix, corner);
+    mat4_transform_point(p.x, p.y, p.z, matrix, corner);
 
     // A corner whose normal equals the previous corner's shares its result.
     const CornerPosition& n = sr_corner_normals[k];
@@ -241,7 +247,7 @@ void sr_vertex(float x, float y, float z) {
       corner.ny = previous.ny;
       corner.nz = previous.nz;
     } else {
-      mat4_transform_normal(n.x * 100.0f, n.y * 100.0f, n.z * 100.0f, sr_current_matrix, corner);
+      mat4_transform_normal(n.x * 100.0f, n.y * 100.0f, n.z * 100.0f, matrix, corner);
       normalize_remembered(corner);
     }
 

@@ -114,4 +114,47 @@ TEST(Combine, PackedArithmeticMatchesTheTableOnRandomPixels) {
   check_four(std::integral_constant<int32_t, -1>{});
 }
 
+// Eight pixels a register where the processor has AVX2: the same results.
+template <int32_t Mode>
+[[gnu::target("avx2")]] void combine_eight(const uint32_t* first, const uint32_t* second, uint32_t* result) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(result), sr_combine8<Mode>(a, b));
+}
+
+TEST(Combine, EightPixelFormMatchesTheTable) {
+  if (!__builtin_cpu_supports("avx2")) {
+    GTEST_SKIP() << "no AVX2 on this processor";
+  }
+  std::mt19937 random(20240612);
+  const auto check_eight = [&](auto mode_constant) {
+    constexpr int32_t mode = decltype(mode_constant)::value;
+    for (int i = 0; i < 20000; ++i) {
+      std::array<uint32_t, 8> first{};
+      std::array<uint32_t, 8> second{};
+      for (std::size_t k = 0; k < 8; ++k) {
+        first[k] = static_cast<uint32_t>(random());
+        // Alphas of 0 and 255 often: the blends' ends.
+        second[k] = static_cast<uint32_t>(random()) | (random() % 4 == 0 ? 0xFF000000u : 0u);
+        second[k] &= random() % 4 == 0 ? 0x00FFFFFFu : 0xFFFFFFFFu;
+      }
+      std::array<uint32_t, 8> result{};
+      combine_eight<mode>(first.data(), second.data(), result.data());
+      for (std::size_t k = 0; k < 8; ++k) {
+        ASSERT_EQ(result[k], reference_combine(mode, first[k], second[k]))
+            << "mode " << mode << " pixel " << k << std::hex << " " << first[k] << " " << second[k];
+      }
+    }
+  };
+  check_eight(std::integral_constant<int32_t, 0>{});
+  check_eight(std::integral_constant<int32_t, 1>{});
+  check_eight(std::integral_constant<int32_t, 2>{});
+  check_eight(std::integral_constant<int32_t, 3>{});
+  check_eight(std::integral_constant<int32_t, 4>{});
+  check_eight(std::integral_constant<int32_t, 5>{});
+  check_eight(std::integral_constant<int32_t, 6>{});
+  check_eight(std::integral_constant<int32_t, 7>{});
+  check_eight(std::integral_constant<int32_t, 8>{});
+}
+
 }  // namespace

@@ -257,6 +257,23 @@ TEST_F(Raster, TexelAddressingWrapsIntoTheTexture) {
   }
 }
 
+// The long edge's slopes are rounded to float before they reach the middle
+// vertex. Here dv/dx is (v_B - v_m) / w = -0.54077 texel rows per pixel
+// (-35440.998 in 16.16, truncated to -35440); with the slope left in double
+// it came out as -35441, and column 428 of row 210 fell one texel row short.
+TEST_F(Raster, EdgeSlopesAreRoundedToFloat) {
+  TestCanvas screen(512, 384);
+  screen.make_target();
+  const std::vector<uint32_t> pixels =
+      texture_pixels(100, 50, [](int32_t x, int32_t y) { return static_cast<uint32_t>(y * 100 + x); });
+  const RenderTriangle t = screen_triangle({0x1.ac62fap+8f, 0x1.de927ep+7f, 0x1.8cp+6f, 0x1.2522dap+5f},
+                                           {0x1.821b06p+8f, 0x1.0cb732p+7f, 0x1.f06ecep+5f, 0x1.22809ep+3f},
+                                           {0x1.bf42cp+8f, 0x1.7988b6p+7f, 0x1.e075e8p+5f, 0x1.13e7cp+1f});
+  sr_raster_triangle({100, 50, const_cast<uint32_t*>(pixels.data()), 0}, &t);
+  EXPECT_EQ(screen.at(428, 210), 23u * 100 + 82);
+  EXPECT_EQ(screen.at(429, 210), 22u * 100 + 82);
+}
+
 TEST_F(Raster, EmptyTexturesAreNeverSampled) {
   sr_raster_triangle(Canvas{0, 0, nullptr, 0}, &UPPER_LEFT);
   sr_raster_triangle(Canvas{4, 4, nullptr, 0}, &UPPER_LEFT);

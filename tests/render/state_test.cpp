@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -137,6 +139,28 @@ TEST_F(RenderState, RotateAppliesZThenYThenX) {
   mat4_multiply(expected, step);
   for (int i = 0; i < 16; ++i) {
     EXPECT_EQ(sr_current_matrix[i], expected[i]) << i;
+  }
+}
+
+TEST_F(RenderState, ZeroAnglesLeaveTheIdentityAndTurnAnyOtherMatrix) {
+  sr_load_identity();
+  sr_rotate(0, -0.0f, 0);
+  EXPECT_TRUE(mat4_is_identity(sr_current_matrix));
+
+  // Away from the identity a zero angle still multiplies: a -0 with a
+  // negative column stays as the defined sums give it.
+  sr_current_matrix = Mat4{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.0f, -2, 0, 1}};
+  Mat4 expected = sr_current_matrix;
+  Mat4 step;
+  mat4_rotation_z(step, 0);
+  mat4_multiply(expected, step);
+  mat4_rotation_y(step, 0);
+  mat4_multiply(expected, step);
+  mat4_rotation_x(step, 0);
+  mat4_multiply(expected, step);
+  sr_rotate(0, 0, 0);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(std::bit_cast<uint32_t>(sr_current_matrix[i]), std::bit_cast<uint32_t>(expected[i])) << i;
   }
 }
 
