@@ -2,6 +2,7 @@
 // 200 flakes, two triangles each, textured from a 256 x 256 picture with
 // alpha and added onto a 512 x 384 canvas weighted by the texel's alpha.
 
+#include "app/snow.h"
 #include "canvas/canvas.h"
 #include "render/combine.h"
 #include "render/render.h"
@@ -11,51 +12,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
-#include <random>
+#include <cstdlib>
+#include <span>
 #include <vector>
 
 namespace {
 
-constexpr int FLAKE_COUNT = 200;
-constexpr float HALF_SIZE = 0.2f;
-constexpr float DEPTH = 8.0f;
-
-struct Flake {
-  float x, y;
-  float fall_speed;
-  float sway_centre;
-  float sway_phase;
-};
-
-// Flakes started as the snowfall starts them, then let fall for six seconds
-// of 60 Hz frames so that they spread over the screen as in a running demo.
-std::vector<Flake> falling_flakes() {
-  std::minstd_rand0 random;  // fixed seed: the same field every run
-  const auto fall_speed = [&] { return -1.0f - static_cast<float>(random() % 400) / 100.0f; };
-  std::vector<Flake> flakes(FLAKE_COUNT);
-  for (Flake& f : flakes) {
-    f.y = 10.0f;
-    f.fall_speed = fall_speed();
-    f.x = static_cast<float>(random() % 700) / 100.0f - 8.5f;
-    f.sway_centre = f.x;
-    f.sway_phase = static_cast<float>(random() % 100) / 10.0f;
-  }
-  const float frame_time = 1.0f / 60.0f;
-  for (int frame = 0; frame < 360; ++frame) {
-    for (Flake& f : flakes) {
-      f.y += frame_time * f.fall_speed;
-      f.sway_phase += frame_time;
-      f.x = static_cast<float>(f.sway_centre + std::sin(static_cast<double>(f.sway_phase)) / 2);
-      if (f.y < -10.0f) {
-        f.y = 10.0f;
-        f.fall_speed = fall_speed();
-      }
-    }
-  }
-  return flakes;
-}
+constexpr float DEPTH = 8.0f;  // the scenes' snow depth
 
 // A soft round flake: white, its alpha falling off from the centre.
 std::vector<uint32_t> flake_texture() {
@@ -70,33 +36,16 @@ std::vector<uint32_t> flake_texture() {
   return pixels;
 }
 
-// The snowfall's triangles: per flake a matrix and two triangles of a square.
-void give_snowfall(const std::vector<Flake>& flakes, int texture) {
-  const float s = HALF_SIZE;
-  sr_disable(SR_ENVIRONMENT_MAP);
-  sr_begin_frame();
-  for (const Flake& f : flakes) {
-    sr_bind_texture(texture);
-    sr_load_identity();
-    sr_rotate(0, 0, 0);
-    sr_translate(f.x, f.y, 0 - DEPTH);
-    sr_begin();
-    sr_texcoord(0, 1);
-    sr_vertex(-s, -s, 1);
-    sr_texcoord(1, 1);
-    sr_vertex(s, -s, 1);
-    sr_texcoord(1, 0);
-    sr_vertex(s, s, 1);
-    sr_end();
-    sr_begin();
-    sr_texcoord(1, 0);
-    sr_vertex(s, s, 1);
-    sr_texcoord(0, 0);
-    sr_vertex(-s, s, 1);
-    sr_texcoord(0, 1);
-    sr_vertex(-s, -s, 1);
-    sr_end();
+// The demo's own flake field, let fall for six seconds of 60 Hz frames so
+// that it spreads over the screen as in a running demo.
+std::array<Snowflake, SNOW_FLAKE_COUNT> falling_flakes(int32_t texture) {
+  std::srand(1);  // the field an unseeded run starts from
+  std::array<Snowflake, SNOW_FLAKE_COUNT> flakes;
+  snow_init(flakes, texture);
+  for (int frame = 0; frame < 360; ++frame) {
+    snow_update(flakes, 1.0f / 60.0f);
   }
+  return flakes;
 }
 
 struct TukRenderer {
@@ -106,6 +55,8 @@ struct TukRenderer {
     sr_enable(SR_TEXTURE);
     const std::vector<uint32_t> pixels = flake_texture();
     texture = sr_upload_texture(256, 256, 4, pixels.data());
+    const std::vector<uint32_t> opaque(pixels.size(), 0xFFFFFFFFu);
+    opaque_texture = sr_upload_texture(256, 256, 4, opaque.data());
   }
   ~TukRenderer() {
     sr_shutdown();
@@ -113,18 +64,18 @@ struct TukRenderer {
   }
   TukRenderer(const TukRenderer&) = delete;
   TukRenderer& operator=(const TukRenderer&) = delete;
-  int texture = -1;
+  int32_t texture = -1;
+  int32_t opaque_texture = -1;  // every covered pixel shows, for counting
 };
 
-// Pixels the frame blends: each flake copied alone onto a clear screen and
-// counted (every texel has colour, so every covered pixel shows).
-int64_t blended_pixels(const std::vector<Flake>& flakes, int texture) {
+// Pixels the frame blends: each flake drawn alone, opaque, onto a clear
+// screen and counted.
+int64_t blended_pixels(std::span<const Snowflake> flakes, const TukRenderer& renderer) {
   int64_t count = 0;
-  sr_set_param(SR_FRAMEBUFFER_COMBINE, SR_COMBINE_OFF);
-  for (const Flake& flake : flakes) {
+  for (Snowflake flake : flakes) {
+    flake.texture = renderer.opaque_texture;
     canvas_screen_clear();
-    give_snowfall({flake}, texture);
-    sr_flush();
+    snow_draw({&flake, 1}, nullptr, DEPTH);
     count += std::count_if(screen_canvas.pixels, screen_canvas.pixels + WIDTH * HEIGHT,
                            [](uint32_t p) { return p != 0; });
   }
@@ -141,13 +92,10 @@ void report_pixels(benchmark::State& state, int64_t pixels) {
 
 void BM_tuk_snowfall_frame(benchmark::State& state) {
   TukRenderer renderer;
-  const std::vector<Flake> flakes = falling_flakes();
-  const int64_t pixels = blended_pixels(flakes, renderer.texture);
+  const auto flakes = falling_flakes(renderer.texture);
+  const int64_t pixels = blended_pixels(flakes, renderer);
   for (auto _ : state) {
-    sr_set_param(SR_FRAMEBUFFER_COMBINE, SR_COMBINE_ALPHA_ADD);
-    give_snowfall(flakes, renderer.texture);
-    sr_flush();
-    sr_set_param(SR_FRAMEBUFFER_COMBINE, SR_COMBINE_OFF);
+    snow_draw(flakes, nullptr, DEPTH);
     benchmark::DoNotOptimize(screen_canvas.pixels[0]);
     benchmark::ClobberMemory();
   }
@@ -187,10 +135,11 @@ void BM_mesa_snowfall_frame(benchmark::State& state) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE);
 
-  const std::vector<Flake> flakes = falling_flakes();
-  const float s = HALF_SIZE;
+  TukRenderer renderer;  // the same field, and pixel count, as ours
+  const auto flakes = falling_flakes(renderer.texture);
+  const float s = flakes[0].half_size;
   for (auto _ : state) {
-    for (const Flake& f : flakes) {
+    for (const Snowflake& f : flakes) {
       glLoadIdentity();
       glTranslatef(f.x, f.y, -DEPTH);
       glBegin(GL_TRIANGLES);
@@ -214,8 +163,7 @@ void BM_mesa_snowfall_frame(benchmark::State& state) {
   }
   state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
-  TukRenderer renderer;  // the same pixel count as ours, for the per-pixel figure
-  report_pixels(state, blended_pixels(flakes, renderer.texture));
+  report_pixels(state, blended_pixels(flakes, renderer));
   glDeleteTextures(1, &texture);
   OSMesaDestroyContext(context);
 }
