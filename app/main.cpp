@@ -1,5 +1,6 @@
 #include "app/demo.h"
 #include "app/music.h"
+#include "app/options.h"
 #include "app/scene.h"
 #include "app/timer.h"
 #include "app/video.h"
@@ -10,10 +11,14 @@
 #include "render/render.h"
 
 #include <cstdio>
+#include <variant>
 
 namespace {
 
 constexpr const char* MUSIC_FILE = "data/kelvra.mod";
+
+// The command line, parsed before the crash handler takes over.
+const Options* options = nullptr;
 
 int run_demo() {
   if (display_open("tuk", WIDTH, WINDOW_HEIGHT) == 0) {
@@ -52,4 +57,13 @@ int run_demo() {
 
 }  // namespace
 
-int main() { return platform_run_with_crash_handler(run_demo); }
+int main(int argc, char** argv) {
+  std::variant<Options, OptionsExit> parsed = options_parse({argv, static_cast<std::size_t>(argc)});
+  if (const OptionsExit* exit = std::get_if<OptionsExit>(&parsed)) {
+    std::fputs(exit->out.c_str(), stdout);
+    std::fputs(exit->err.c_str(), stderr);
+    return exit->status;
+  }
+  options = &std::get<Options>(parsed);
+  return platform_run_with_crash_handler(run_demo);
+}
