@@ -20,8 +20,16 @@ constexpr const char* MUSIC_FILE = "data/kelvra.mod";
 // The command line, parsed before the crash handler takes over.
 const Options* options = nullptr;
 
+DisplaySettings display_settings(const Options& chosen) {
+  DisplaySettings settings;
+  settings.zoom = chosen.zoom;
+  settings.keep_aspect = chosen.keep_aspect;
+  settings.vsync = chosen.vsync;
+  return settings;
+}
+
 int run_demo() {
-  if (display_open("tuk", WIDTH, WINDOW_HEIGHT) == 0) {
+  if (display_open("tuk", WIDTH, WINDOW_HEIGHT, display_settings(*options)) == 0) {
     std::fprintf(stderr, "tuk: cannot open the display: %s\n", display_open_error());
     return 1;
   }

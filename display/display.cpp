@@ -18,6 +18,7 @@ namespace {
 struct DisplayState {
   int32_t width = 0;
   int32_t height = 0;
+  DisplaySettings settings;
   WindowSize outer;  // the window's outer size at zoom 1
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
@@ -100,10 +101,11 @@ std::optional<WindowBorders> framed_window_borders(SDL_Window* window) {
   return borders;
 }
 
-SDL_Renderer* create_renderer(SDL_Window* window) {
-  // No vsync: frames come as fast as the machine draws them.
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-  return renderer != nullptr ? renderer : SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+SDL_Renderer* create_renderer(SDL_Window* window, bool vsync) {
+  // Without vsync, frames come as fast as the machine draws them.
+  const Uint32 present = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | present);
+  return renderer != nullptr ? renderer : SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | present);
 }
 
 // The renderer's first texture format that a converter fills.
@@ -165,11 +167,12 @@ bool fill_texture(SDL_Texture* texture, const uint8_t* rows, int32_t width, int3
 
 }  // namespace
 
-int display_open(const char* title, int32_t width, int32_t height) {
+int display_open(const char* title, int32_t width, int32_t height, const DisplaySettings& settings) {
   display_close();
   open_error.clear();
   state.width = width;
   state.height = height;
+  state.settings = settings;
 
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     open_error = SDL_GetError();
@@ -187,13 +190,12 @@ int display_open(const char* title, int32_t width, int32_t height) {
     return fail_open(std::string("cannot create the window: ") + SDL_GetError());
   }
   state.outer = display_outer_size(width, height, framed_window_borders(state.window));
-  const WindowSize screen = desktop_size();
+  const WindowRect opening = display_opening_rect(desktop_size(), state.outer, settings.zoom);
   SDL_SetWindowBordered(state.window, SDL_FALSE);
-  SDL_SetWindowSize(state.window, state.outer.width, state.outer.height);
-  SDL_SetWindowPosition(state.window, display_centred(screen.width, state.outer.width),
-                        display_centred(screen.height, state.outer.height));
+  SDL_SetWindowSize(state.window, opening.width, opening.height);
+  SDL_SetWindowPosition(state.window, opening.x, opening.y);
 
-  state.renderer = create_renderer(state.window);
+  state.renderer = create_renderer(state.window, settings.vsync);
   if (state.renderer == nullptr) {
     return fail_open(std::string("cannot create a renderer: ") + SDL_GetError());
   }
@@ -230,6 +232,16 @@ int display_update(const uint32_t* pixels) {
 void display_paint() {
   if (state.renderer == nullptr || state.shown_texture == nullptr) {
     return;
+  }
+  if (state.settings.keep_aspect) {
+    // SDL scales the logical size to the largest area of the same aspect
+    // and centres it; the clear paints the bars around it black.
+    int width = 0;
+    int height = 0;
+    SDL_QueryTexture(state.shown_texture, nullptr, nullptr, &width, &height);
+    SDL_RenderSetLogicalSize(state.renderer, width, height);
+    SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+    SDL_RenderClear(state.renderer);
   }
   SDL_RenderCopy(state.renderer, state.shown_texture, nullptr, nullptr);
   SDL_RenderPresent(state.renderer);

@@ -14,6 +14,10 @@ std::optional<WindowRect> display_zoom_rect(int32_t command, WindowSize screen, 
   return WindowRect{display_centred(screen.width, width), display_centred(screen.height, height), width, height};
 }
 
+WindowRect display_opening_rect(WindowSize screen, WindowSize outer, int32_t zoom) {
+  return *display_zoom_rect(0x400 | (zoom & 7), screen, outer);
+}
+
 namespace {
 
 WindowMessage key_message(const SDL_Keysym& key) {

@@ -51,6 +51,10 @@ constexpr WindowSize display_outer_size(int32_t width, int32_t height, const std
 // off each edge, when the window is the larger (an arithmetic shift).
 constexpr int32_t display_centred(int32_t screen, int32_t size) { return (screen - size) >> 1; }
 
+// Where the window opens: the outer size times the zoom (1, 2 or 4), centred
+// on the screen, as the zoom command of that factor would place it.
+WindowRect display_opening_rect(WindowSize screen, WindowSize outer, int32_t zoom);
+
 // Where a system command puts the window: commands 0x400 to 0x40F zoom the
 // opening outer size by (command & 7), centred on the screen; any other
 // command is not ours.

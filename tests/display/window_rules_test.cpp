@@ -42,6 +42,14 @@ TEST(WindowRules, ZoomCommandsOnA1024By768Screen) {
   }
 }
 
+TEST(WindowRules, OpeningZoomsOnA1920By1080Screen) {
+  const WindowSize screen{1920, 1080};
+  const WindowSize outer{512, 384};
+  EXPECT_EQ(display_opening_rect(screen, outer, 1), (WindowRect{704, 348, 512, 384}));
+  EXPECT_EQ(display_opening_rect(screen, outer, 2), (WindowRect{448, 156, 1024, 768}));
+  EXPECT_EQ(display_opening_rect(screen, outer, 4), (WindowRect{-64, -228, 2048, 1536}));
+}
+
 SDL_Event key_down(SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {
   SDL_Event event{};
   event.type = SDL_KEYDOWN;

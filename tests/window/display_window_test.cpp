@@ -195,6 +195,54 @@ TEST_F(DisplayOnX11, AVideoFrameFillsTheFullScreenTopmostWindow) {
   }));
 }
 
+TEST_F(DisplayOnX11, VsyncIsAskedOfTheRendererOnlyWhenSet) {
+  const auto vsync = [] {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(SDL_GetRenderer(display_sdl_window()), &info);
+    return (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  };
+  EXPECT_FALSE(vsync());
+  DisplaySettings settings;
+  settings.vsync = true;
+  ASSERT_EQ(display_open("tuk", FRAME_WIDTH, FRAME_HEIGHT, settings), 1) << display_open_error();
+  EXPECT_TRUE(vsync());
+}
+
+TEST_F(DisplayOnX11, KeepAspectCentresFrameAndVideoOnBlack) {
+  DisplaySettings settings;
+  settings.keep_aspect = true;
+  ASSERT_EQ(display_open("tuk", FRAME_WIDTH, FRAME_HEIGHT, settings), 1) << display_open_error();
+  const Window window = x11_window();
+
+  // The 4:3 frame in a window twice as wide as that: bars left and right.
+  SDL_SetWindowPosition(display_sdl_window(), 0, 0);
+  SDL_SetWindowSize(display_sdl_window(), 1024, 384);
+  ASSERT_TRUE(eventually([&] { return screen_.geometry(window) == WindowGeometry{0, 0, 1024, 384}; }))
+      << screen_.geometry(window);
+  const std::vector<uint32_t> frame(static_cast<std::size_t>(FRAME_WIDTH) * FRAME_HEIGHT, 0xFF4080C0);
+  const auto filled = [&](int x, int y, int width, int height, uint32_t rgb) {
+    return screen_.read(x, y, width, height) == std::vector<uint32_t>(static_cast<std::size_t>(width) * height, rgb);
+  };
+  EXPECT_TRUE(eventually(
+      [&] { return filled(0, 0, 256, 384, 0) && filled(256, 0, 512, 384, 0x4080C0) && filled(768, 0, 256, 384, 0); },
+      [&] { display_update(frame.data()); }));
+
+  // A video twice as wide as high on the 1024 x 768 screen: bars above and below.
+  display_make_fullscreen_topmost();
+  ASSERT_TRUE(eventually([&] { return screen_.geometry(window) == WindowGeometry{0, 0, 1024, 768}; }))
+      << screen_.geometry(window);
+  const uint32_t video[2] = {0xFFF80000, 0xFF0000F8};
+  EXPECT_TRUE(eventually(
+      [&] {
+        return filled(0, 0, 1024, 128, 0) && filled(0, 128, 512, 512, 0xF80000) &&
+               filled(512, 128, 512, 512, 0x0000F8) && filled(0, 640, 1024, 128, 0);
+      },
+      [&] {
+        display_present_frame(reinterpret_cast<const uint8_t*>(video), 2, 1, 8);
+        display_pump_events();
+      }));
+}
+
 TEST_F(DisplayOnX11, HiddenCursorRestsNearTheTopLeftCorner) {
   display_hide_cursor();
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
