@@ -1,3 +1,4 @@
+#include "app/data_places.h"
 #include "app/demo.h"
 #include "app/music.h"
 #include "app/options.h"
@@ -11,6 +12,7 @@
 #include "render/render.h"
 
 #include <cstdio>
+#include <string>
 #include <variant>
 
 namespace {
@@ -29,9 +31,15 @@ DisplaySettings display_settings(const Options& chosen) {
 }
 
 int run_demo() {
+  asset_source.data_dirs = data_places(data_place_inputs(options->data_dir));
   if (display_open("tuk", WIDTH, WINDOW_HEIGHT, display_settings(*options)) == 0) {
     std::fprintf(stderr, "tuk: cannot open the display: %s\n", display_open_error());
     return 1;
+  }
+  // The show runs with whatever it finds, as it always has; the hint says where to get the rest.
+  const std::string hint = data_missing_hint(data_missing_files(asset_source), asset_source.data_dirs);
+  if (!hint.empty()) {
+    std::fprintf(stderr, "%s\n", hint.c_str());
   }
   canvas_screen_init();
   sr_init();  // takes a copy of screen_canvas as its target
@@ -40,12 +48,18 @@ int run_demo() {
   sr_enable(SR_TEXTURE);
   sr_enable(SR_RESERVED_1002);
 
-  music_start(asset_load(asset_source, MUSIC_FILE));
-  music_resume();
+  if (!options->mute) {
+    music_start(asset_load(asset_source, MUSIC_FILE));
+    music_resume();
+  }
 
   // Lives until the process ends inside the finale or the window's event pump.
   VideoPlayer video;
-  video_setup(video);
+  VideoSettings video_settings;
+  video_settings.path = asset_find(asset_source, VIDEO_FILE).value_or(VIDEO_FILE);
+  video_settings.windowed = options->windowed;
+  video_settings.mute = options->mute;
+  video_setup(video, video_settings);
 
   // Started before the scene set-up: the first frame's delta includes the
   // loading, and the scenes begin at that running time.

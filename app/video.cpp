@@ -15,12 +15,14 @@ void present_video_frame(const uint8_t* bgrx, int width, int height, int stride_
 
 }  // namespace
 
-void video_setup(VideoPlayer& player) {
-  display_hide_cursor();
-  display_make_fullscreen_topmost();
+void video_setup(VideoPlayer& player, const VideoSettings& settings) {
+  if (!settings.windowed) {
+    display_hide_cursor();
+    display_make_fullscreen_topmost();
+  }
   canvas_screen_clear();
   canvas_present();
-  player.media = media_open(VIDEO_FILE);
+  player.media = media_open(settings.path.c_str(), settings.mute ? MediaAudio::none : MediaAudio::output);
   // The pictures go to the display window, which keeps handling its events
   // while the video plays.
   media_set_video_output(player.media.get(), {present_video_frame, display_pump_events});

@@ -91,6 +91,16 @@ TEST_F(MediaTest, PlaysTheFileInRealTimeShowingItsPictures) {
   EXPECT_GT(Shown::centre[2], 215);
 }
 
+TEST_F(MediaTest, WithoutSoundThePicturesKeepTheirPace) {
+  ASSERT_TRUE(make_test_video("data/dance.avi", RED_SECOND));
+  MediaPlayerHandle player = media_open("data/dance.avi", MediaAudio::none);
+  media_set_video_output(player.get(), {Shown::present, Shown::pump});
+  const double seconds = play_once(player.get());
+  EXPECT_GE(seconds, 0.8);
+  EXPECT_LT(seconds, 5.0);
+  EXPECT_GE(Shown::pictures, FIXTURE_FRAMES / 2);
+}
+
 TEST_F(MediaTest, ReplaysFromTheStartAfterTheEnd) {
   // Green for the first three pictures, blue after: every pass must begin green.
   constexpr VideoSegment GREEN_THEN_BLUE[] = {{3, 0x00FF00}, {FIXTURE_FRAMES - 3, 0x0000FF}};
