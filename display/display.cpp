@@ -209,6 +209,9 @@ int display_open(const char* title, int32_t width, int32_t height, const Display
   state.shown_texture = state.frame_texture;
 
   SDL_ShowWindow(state.window);
+  // Placed again once shown: on X11 a position given to the hidden window is
+  // lost when it is mapped, and the window would stay where SDL created it.
+  SDL_SetWindowPosition(state.window, opening.x, opening.y);
   SDL_DisableScreenSaver();
   return 1;
 }
