@@ -13,6 +13,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-apps imagemagick
   clang libclang-rt-14-dev libpixman-1-dev libspng-dev libosmesa6-dev
+  desktop-file-utils appstream lintian dpkg-dev man-db
 )
 
 packages=("${run_packages[@]}")

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,10 +112,13 @@ std::string hex(uint32_t rgb) {
   return text;
 }
 
-// One run of tuk in its own working directory.
+// One run of tuk in its own working directory, with the given options.
 class Demo {
  public:
-  Demo(const std::filesystem::path& directory, const std::filesystem::path& audio_file) {
+  Demo(const std::filesystem::path& directory, const std::filesystem::path& audio_file,
+       std::vector<const char*> options = {}) {
+    options.insert(options.begin(), TUK_BINARY);
+    options.push_back(nullptr);
     started_ = Clock::now();
     pid_ = fork();
     if (pid_ == 0) {
@@ -123,7 +127,7 @@ class Demo {
       }
       setenv("SDL_AUDIODRIVER", "disk", 1);
       setenv("SDL_DISKAUDIOFILE", audio_file.c_str(), 1);
-      execl(TUK_BINARY, TUK_BINARY, static_cast<char*>(nullptr));
+      execv(TUK_BINARY, const_cast<char* const*>(options.data()));
       _exit(127);
     }
   }
@@ -293,6 +297,46 @@ TEST_F(DemoRunTest, EscapeDuringTheVideoExitsWithZero) {
   }
   ASSERT_FALSE(demo.ended());
   save(screen.read(), "video");
+  press_escape();
+  EXPECT_EQ(demo.wait_for_end(5.0), std::optional<int>(0));
+}
+
+// On a 1920 x 1080 screen: the scenes and the film both stay in the window,
+// which keeps its opening size and place.
+TEST_F(DemoRunTest, WindowedShowKeepsTheFilmInTheWindow) {
+  ASSERT_EQ(screen.width(), 1920) << "run inside with_xvfb.sh 1920x1080x24";
+  constexpr int LEFT = 704, TOP = 348, RIGHT = LEFT + 511, BOTTOM = TOP + 383;
+  const std::pair<int, int> outside[] = {{LEFT - 1, TOP - 1}, {RIGHT + 1, BOTTOM + 1}, {100, 100}, {1800, 1000}};
+  const uint32_t background = screen.pixel(100, 100);
+  write_demo_data_set(directory, TEN_SECOND_VIDEO);
+  Demo demo(directory, audio_file, {"--windowed"});
+
+  demo.sleep_until(5.0);
+  ASSERT_FALSE(demo.ended());
+  std::vector<uint32_t> pixels = screen.read();
+  save(pixels, "scene");
+  const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * screen.width() + x)]; };
+  const StagePicture& intro = STAGE_PICTURES[0];
+  EXPECT_TRUE(near(at(LEFT + intro.x + intro.width / 2, TOP + intro.y + intro.height / 2), intro.colour));
+  EXPECT_TRUE(near(at(LEFT + 245, TOP + 200), 0x7F7F7F)) << hex(at(LEFT + 245, TOP + 200));
+  for (const auto& [x, y] : outside) {
+    EXPECT_EQ(at(x, y), background) << x << "," << y;
+  }
+
+  demo.sleep_until(95.0);
+  while (!demo.ended() && demo.seconds() < 130.0 &&
+         !near(screen.pixel(LEFT + 256, TOP + 192), VIDEO_REST_RGB, VIDEO_TOLERANCE)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(demo.ended());
+  pixels = screen.read();
+  save(pixels, "video");
+  for (const auto& [x, y] : {std::pair{LEFT, TOP}, std::pair{RIGHT, BOTTOM}}) {
+    EXPECT_TRUE(near(at(x, y), VIDEO_REST_RGB, VIDEO_TOLERANCE)) << x << "," << y << " " << hex(at(x, y));
+  }
+  for (const auto& [x, y] : outside) {
+    EXPECT_EQ(at(x, y), background) << x << "," << y;
+  }
   press_escape();
   EXPECT_EQ(demo.wait_for_end(5.0), std::optional<int>(0));
 }
