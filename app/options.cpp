@@ -35,7 +35,7 @@ std::variant<Options, OptionsExit> options_parse(std::span<const char* const> ar
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
   app.set_version_flag("--version", "tuk " + std::string(TUK_VERSION), "Print the version and exit");
-  app.add_option("--data", options.data_dir, "Read the data set from DIR")
+  app.add_option("--data", options.data_dir, "Look for the data set in DIR too (after ./ and ./data/)")
       ->check(CLI::ExistingDirectory.description(""))
       ->type_name("DIR");
   app.add_flag("--windowed", options.windowed, "Stay in the window from start to end, the film included");
