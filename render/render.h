@@ -88,7 +88,8 @@ extern SortList sr_sort_list;
 extern int sr_trace_done;
 
 // Allocates the triangle list and sort buffers, sets the projection and the
-// frustum, and takes a copy of screen_canvas as the target.
+// frustum, takes a copy of screen_canvas as the target and makes the target's
+// depth buffer and row offsets (render/screen_buffers.h).
 void sr_init();
 // Frees everything sr_init and sr_upload_texture allocated.
 void sr_shutdown();
