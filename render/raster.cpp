@@ -1,6 +1,7 @@
 #include "render/raster.h"
 
-#include "render/combine.h"
+#include "platform/simd.h"
+#include "render/combine_avx2.h"
 #include "render/render.h"
 
 #include <algorithm>
@@ -595,8 +596,6 @@ constexpr auto SINGLE_SPANS = single_spans(std::make_index_sequence<MODE_COUNT>(
 constexpr auto SINGLE_SPANS_AVX2 = single_spans_avx2(std::make_index_sequence<MODE_COUNT>());
 constexpr auto DUAL_SPANS = dual_spans(std::make_index_sequence<MODE_COUNT * MODE_COUNT>());
 
-constinit bool avx2_allowed = true;
-
 // Unknown texture modes leave texture 0's texel as it is, like SR_COMBINE_OFF.
 std::size_t texture_mode_index(int32_t mode) {
   return static_cast<std::size_t>(sr_combine_is_active(mode) ? mode : SR_COMBINE_OFF);
@@ -606,7 +605,7 @@ std::size_t texture_mode_index(int32_t mode) {
 // mode that changes nothing.
 SingleSpan single_span_for(int32_t mode) {
   if (mode == SR_COMBINE_OFF || sr_combine_is_active(mode)) {
-    return (avx2_allowed && sr_raster_has_avx2() ? SINGLE_SPANS_AVX2 : SINGLE_SPANS)[static_cast<std::size_t>(mode)];
+    return (simd_level() == SimdLevel::avx2 ? SINGLE_SPANS_AVX2 : SINGLE_SPANS)[static_cast<std::size_t>(mode)];
   }
   return nullptr;
 }
@@ -619,13 +618,6 @@ DualSpan dual_span_for(int32_t texture_mode, int32_t mode) {
 }
 
 }  // namespace
-
-bool sr_raster_has_avx2() {
-  static const bool has_avx2 = __builtin_cpu_supports("avx2");
-  return has_avx2;
-}
-
-void sr_raster_allow_avx2(bool allowed) { avx2_allowed = allowed; }
 
 bool sr_lies_inside_target(const RenderTriangle& triangle) {
   // sx and sy of each corner are neighbours: corners 0 and 1 in one register,

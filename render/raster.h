@@ -101,12 +101,8 @@ void sr_queue_triangle(FillQueue& queue, Canvas texture, const RenderTriangle& t
 // Draws the waiting spans, in order, and empties the queue.
 void sr_draw_fill_queue(FillQueue& queue);
 
-// The single-texture spans take eight pixels a step with AVX2 where the
-// processor has it; switching that off (tests do, to check the SSE2 routines
-// on the same machine) leaves four pixels a step.
-bool sr_raster_has_avx2();
-void sr_raster_allow_avx2(bool allowed);
-
+// The spans take four pixels a step with SSE2, and the single-texture ones
+// eight with AVX2 where simd_level() allows it (platform/simd.h).
 void sr_span_copy(SpanJob job);
 void sr_span_blend(SpanJob job);
 void sr_span_dual_copy(DualSpanJob job);
