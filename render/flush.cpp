@@ -1,5 +1,6 @@
 #include "render/flush.h"
 
+#include "platform/simd.h"
 #include "render/outline.h"
 #include "render/raster.h"
 
@@ -7,9 +8,12 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <emmintrin.h>
 #include <memory>
 #include <span>
+
+#if TUK_X86_SIMD
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -54,6 +58,8 @@ bool keeps_every_corner(const ClipPlane& plane, RenderVertex* corners, int count
   return inside;
 }
 
+#if TUK_X86_SIMD
+
 // The five planes of sr_frustum widened to double, two to a register, so
 // that a corner meets all of them at once with the sums sr_plane_distance makes.
 struct FrustumTest {
@@ -92,6 +98,26 @@ struct FrustumTest {
   __m128 d_first_four;
   float d_last;
 };
+
+#else
+
+// The five planes of sr_frustum, each met with sr_plane_distance.
+struct FrustumTest {
+  explicit FrustumTest(const std::array<ClipPlane, 5>& frustum) : planes(frustum) {}
+
+  // Bit p is set when the corner lies inside plane p (false for NaN).
+  unsigned inside(const RenderVertex& v) const {
+    unsigned bits = 0;
+    for (std::size_t p = 0; p < planes.size(); ++p) {
+      bits |= sr_plane_distance(planes[p], v) >= planes[p].d ? 1u << p : 0u;
+    }
+    return bits;
+  }
+
+  std::array<ClipPlane, 5> planes;
+};
+
+#endif
 
 // Working storage of the second pass, reused for every record.
 struct ClipWork {

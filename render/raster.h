@@ -101,8 +101,9 @@ void sr_queue_triangle(FillQueue& queue, Canvas texture, const RenderTriangle& t
 // Draws the waiting spans, in order, and empties the queue.
 void sr_draw_fill_queue(FillQueue& queue);
 
-// The spans take four pixels a step with SSE2, and the single-texture ones
-// eight with AVX2 where simd_level() allows it (platform/simd.h).
+// The span routines draw a pixel at a time, four with SSE2, and the
+// single-texture ones eight with AVX2, as simd_level() allows
+// (platform/simd.h); every level draws the same pixels.
 void sr_span_copy(SpanJob job);
 void sr_span_blend(SpanJob job);
 void sr_span_dual_copy(DualSpanJob job);
