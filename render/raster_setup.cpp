@@ -1,6 +1,7 @@
 #include "render/raster_setup.h"
 
 #include "platform/simd.h"
+#include "render/rounding.h"
 
 #include <cmath>
 #include <utility>
@@ -35,9 +36,9 @@ struct EdgeSlopes {
 template <std::size_t CoordCount>
 EdgeSlopes edge_slopes(const SetupCorner& from, const SetupCorner& to) {
   const double height = static_cast<double>(to.y) - from.y;
-  EdgeSlopes s{static_cast<float>((static_cast<double>(to.x) - from.x) / height), {}};
+  EdgeSlopes s{sr_round_to_float((static_cast<double>(to.x) - from.x) / height), {}};
   for (std::size_t i = 0; i < CoordCount; ++i) {
-    s.dt[i] = static_cast<float>((static_cast<double>(to.t[i]) - from.t[i]) / height);
+    s.dt[i] = sr_round_to_float((static_cast<double>(to.t[i]) - from.t[i]) / height);
   }
   return s;
 }
@@ -119,10 +120,10 @@ TriangleSetup sr_set_up_triangle(const RenderTriangle& triangle) {
   const EdgeSlopes long_slopes = edge_slopes<CoordCount>(*a, *c);
   // The long edge at the height of the middle corner.
   const double middle_step = static_cast<double>(b->y) - a->y;
-  const float xm = static_cast<float>(a->x + long_slopes.dx * middle_step);
+  const float xm = sr_round_to_float(a->x + long_slopes.dx * middle_step);
   Coords tm{};
   for (std::size_t i = 0; i < CoordCount; ++i) {
-    tm[i] = static_cast<float>(a->t[i] + long_slopes.dt[i] * middle_step);
+    tm[i] = sr_round_to_float(a->t[i] + long_slopes.dt[i] * middle_step);
   }
   const double middle_width = static_cast<double>(b->x) - xm;
   if (std::abs(middle_width) < 0.1) {
