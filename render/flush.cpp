@@ -1,5 +1,6 @@
 #include "render/flush.h"
 
+#include "platform/owned_file.h"
 #include "platform/simd.h"
 #include "render/outline.h"
 #include "render/raster.h"
@@ -16,11 +17,6 @@
 #endif
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using TraceFile = std::unique_ptr<std::FILE, FileCloser>;
 
 void trace_corner(std::FILE* trace, const char* format, int index, const RenderVertex& v) {
   std::fprintf(trace, format, index, static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z),
@@ -265,7 +261,7 @@ void sr_clip_polygon(const ClipPlane& plane, RenderVertex* in, int n, RenderVert
 }
 
 void sr_draw_sorted(const SortList& list) {
-  TraceFile trace;
+  OwnedFile trace;
   if (sr_trace_done == 0) {
     trace.reset(std::fopen("dump.txt", "w"));
     if (trace) {

@@ -79,7 +79,7 @@ bool sr_lies_inside_target(const RenderTriangle& triangle);
 void sr_raster_triangle(Canvas texture, const RenderTriangle* triangle);
 
 // The same with two textures, merged per pixel under sr_texture_combine_mode
-// before they meet the canvas.
+// before they meet the canvas. Kept, but the demo never binds a second texture.
 void sr_raster_triangle_dual(Canvas texture0, Canvas texture1, const RenderTriangle* triangle);
 
 // Single-texture fills set up ahead of their drawing: the set-up of later
