@@ -120,7 +120,8 @@ Window x11_window() {
 }
 
 // Retries `check` for up to about two seconds, doing `step` before each try.
-bool eventually(const std::function<bool()>& check, const std::function<void()>& step = [] {}) {
+bool eventually(
+    const std::function<bool()>& check, const std::function<void()>& step = [] {}) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     step();
     if (check()) {
