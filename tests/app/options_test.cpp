@@ -18,8 +18,8 @@ std::variant<Options, OptionsExit> parse(std::vector<const char*> args) {
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 bool operator==(const Options& a, const Options& b) {
-  return a.data_dir == b.data_dir && a.windowed == b.windowed && a.zoom == b.zoom &&
-         a.keep_aspect == b.keep_aspect && a.vsync == b.vsync && a.mute == b.mute;
+  return a.data_dir == b.data_dir && a.windowed == b.windowed && a.zoom == b.zoom && a.keep_aspect == b.keep_aspect &&
+         a.vsync == b.vsync && a.mute == b.mute;
 }
 
 TEST(OptionsTest, CommandLinesThatRunTheShow) {
@@ -36,9 +36,7 @@ TEST(OptionsTest, CommandLinesThatRunTheShow) {
       {{"--zoom", "4", "--zoom", "1"}, [](Options& o) { o.zoom = 1; }},
       {{"--data", here.c_str()}, [&](Options& o) { o.data_dir = here; }},
       {{"--mute", "--vsync", "--keep-aspect", "--zoom", "2", "--windowed", "--data", "."},
-       [](Options& o) {
-         o = {".", true, 2, true, true, true};
-       }},
+       [](Options& o) { o = {".", true, 2, true, true, true}; }},
   };
   for (const Case& c : cases) {
     std::variant<Options, OptionsExit> parsed = parse(c.args);
