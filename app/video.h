@@ -16,7 +16,9 @@ struct VideoPlayer {
 // shows a black frame and prerolls the video, which does not play yet.
 void video_setup(VideoPlayer& player);
 
-// One playback from the start of the video to its end.
+// One playback from the start of the video to its end. A player that has
+// failed ends it at once: the window's events are handled instead and the
+// pass waits a short while on the frame timer's clock.
 using VideoPlayback = void (*)(VideoPlayer& player);
 void video_play_from_start(VideoPlayer& player);
 

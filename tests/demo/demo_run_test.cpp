@@ -16,7 +16,9 @@
 #include <bit>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,6 +139,24 @@ class Demo {
   Demo& operator=(const Demo&) = delete;
 
   double seconds() const { return Seconds(Clock::now() - started_).count(); }
+
+  // Processor seconds the process has used so far, all its threads together.
+  double processor_seconds() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The fields after the command name, which ends with the last ')'; the
+    // user and system times are the 12th and 13th of them.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+      if (i >= 12) {
+        ticks += std::stod(field);
+      }
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
 
   // The exit status once the process has ended, else nothing.
   std::optional<int> ended() {
@@ -295,6 +315,25 @@ TEST_F(DemoRunTest, EscapeDuringTheVideoExitsWithZero) {
   save(screen.read(), "video");
   press_escape();
   EXPECT_EQ(demo.wait_for_end(5.0), std::optional<int>(0));
+}
+
+// With a film that cannot be played the finale still lasts until 140 s; the
+// window stays responsive meanwhile and the process waits without spinning.
+TEST_F(DemoRunTest, EscapeDuringAnUnplayableFilmExitsWithZero) {
+  write_demo_data_set(directory, TEN_SECOND_VIDEO);
+  std::ofstream(directory / "data" / "dance.avi", std::ios::binary | std::ios::trunc)
+      << std::string(64 * 1024, '\0');
+  Demo demo(directory, audio_file);
+  demo.sleep_until(101.0);
+  ASSERT_FALSE(demo.ended());
+  const double processor_before = demo.processor_seconds();
+  const double wall_before = demo.seconds();
+  demo.sleep_until(105.0);
+  ASSERT_FALSE(demo.ended());
+  const double busy = (demo.processor_seconds() - processor_before) / (demo.seconds() - wall_before);
+  EXPECT_LT(busy, 0.5) << "share of a core used while the finale waits";
+  press_escape();
+  EXPECT_EQ(demo.wait_for_end(3.0), std::optional<int>(0));
 }
 
 }  // namespace
