@@ -9,6 +9,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,11 +118,12 @@ std::string hex(uint32_t rgb) {
 // One run of tuk in its own working directory.
 class Demo {
  public:
-  Demo(const std::filesystem::path& directory, const std::filesystem::path& audio_file) {
+  // With `output`, standard output goes to that descriptor.
+  Demo(const std::filesystem::path& directory, const std::filesystem::path& audio_file, int output = -1) {
     started_ = Clock::now();
     pid_ = fork();
     if (pid_ == 0) {
-      if (chdir(directory.c_str()) != 0) {
+      if (chdir(directory.c_str()) != 0 || (output >= 0 && dup2(output, STDOUT_FILENO) < 0)) {
         _exit(127);
       }
       setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -315,6 +318,36 @@ TEST_F(DemoRunTest, EscapeDuringTheVideoExitsWithZero) {
   save(screen.read(), "video");
   press_escape();
   EXPECT_EQ(demo.wait_for_end(5.0), std::optional<int>(0));
+}
+
+// A terminal shows each line as it comes: the name of a picture that fails
+// must arrive as one, while the demo runs.
+TEST_F(DemoRunTest, AFailedPictureIsNamedOnTheTerminalAtOnce) {
+  write_demo_data_set(directory, TEN_SECOND_VIDEO);
+  std::ofstream(directory / "intro.png", std::ios::trunc) << "not a picture";
+  int terminal = -1;
+  int terminal_side = -1;
+  ASSERT_EQ(openpty(&terminal, &terminal_side, nullptr, nullptr, nullptr), 0);
+  Demo demo(directory, audio_file, terminal_side);
+  close(terminal_side);
+
+  std::string shown;
+  while (shown.find("intro.png\r\n") == std::string::npos && !demo.ended() && demo.seconds() < 20.0) {
+    pollfd ready{terminal, POLLIN, 0};
+    char bytes[256];
+    if (poll(&ready, 1, 100) == 1) {
+      const ssize_t count = read(terminal, bytes, sizeof bytes);
+      if (count <= 0) {
+        break;
+      }
+      shown.append(bytes, static_cast<std::size_t>(count));
+    }
+  }
+  EXPECT_EQ(shown, "intro.png\r\n");
+  ASSERT_FALSE(demo.ended());
+  press_escape();
+  EXPECT_EQ(demo.wait_for_end(5.0), std::optional<int>(0));
+  close(terminal);
 }
 
 // With a film that cannot be played the finale still lasts until 140 s; the
