@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -100,6 +101,27 @@ std::optional<WindowBorders> framed_window_borders(SDL_Window* window) {
   return borders;
 }
 
+// Leaves SDL's Wayland driver out when it has no socket to try: it would only
+// put libwayland's complaint on standard error ahead of our own line. A
+// driver the user names is left alone.
+void skip_unreachable_wayland() {
+  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+  if ((requested != nullptr && requested[0] != '\0') ||
+      display_wayland_reachable(SDL_getenv("WAYLAND_SOCKET"), SDL_getenv("WAYLAND_DISPLAY"),
+                                SDL_getenv("XDG_RUNTIME_DIR"))) {
+    return;
+  }
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string_view name = SDL_GetVideoDriver(i);
+    if (name != "wayland") {
+      drivers += drivers.empty() ? "" : ",";
+      drivers += name;
+    }
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
 SDL_Renderer* create_renderer(SDL_Window* window) {
   // No vsync: frames come as fast as the machine draws them.
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
@@ -171,6 +193,7 @@ int display_open(const char* title, int32_t width, int32_t height) {
   state.width = width;
   state.height = height;
 
+  skip_unreachable_wayland();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     open_error = SDL_GetError();
     return 0;
