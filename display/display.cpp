@@ -2,6 +2,7 @@
 
 #include "display/convert.h"
 #include "display/display_sdl.h"
+#include "display/window_frame.h"
 #include "display/window_rules.h"
 
 #include <SDL.h>
@@ -89,16 +90,6 @@ WindowSize desktop_size() {
     return {};
   }
   return {mode.w, mode.h};
-}
-
-// The frame a window manager would put around a framed window, when the
-// platform reports it (the window is still framed and hidden when asked).
-std::optional<WindowBorders> framed_window_borders(SDL_Window* window) {
-  WindowBorders borders;
-  if (SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom, &borders.right) != 0) {
-    return std::nullopt;
-  }
-  return borders;
 }
 
 // Leaves SDL's Wayland driver out when it has no socket to try: it would only
@@ -209,13 +200,7 @@ int display_open(const char* title, int32_t width, int32_t height) {
   if (state.window == nullptr) {
     return fail_open(std::string("cannot create the window: ") + SDL_GetError());
   }
-  state.outer = display_outer_size(width, height, framed_window_borders(state.window));
-  const WindowSize screen = desktop_size();
-  SDL_SetWindowBordered(state.window, SDL_FALSE);
-  SDL_SetWindowSize(state.window, state.outer.width, state.outer.height);
-  SDL_SetWindowPosition(state.window, display_centred(screen.width, state.outer.width),
-                        display_centred(screen.height, state.outer.height));
-
+  // Before the window is placed: a renderer may have to make the window anew.
   state.renderer = create_renderer(state.window);
   if (state.renderer == nullptr) {
     return fail_open(std::string("cannot create a renderer: ") + SDL_GetError());
@@ -229,7 +214,14 @@ int display_open(const char* title, int32_t width, int32_t height) {
   }
   state.shown_texture = state.frame_texture;
 
+  // Shown still framed: the window manager tells its frame only then.
   SDL_ShowWindow(state.window);
+  state.outer = display_outer_size(width, height, display_unframe(state.window));
+  const WindowSize screen = desktop_size();
+  SDL_SetWindowSize(state.window, state.outer.width, state.outer.height);
+  SDL_SetWindowPosition(state.window, display_centred(screen.width, state.outer.width),
+                        display_centred(screen.height, state.outer.height));
+
   SDL_DisableScreenSaver();
   return 1;
 }

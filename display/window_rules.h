@@ -36,6 +36,7 @@ struct WindowBorders {
   int32_t left = 0;
   int32_t bottom = 0;
   int32_t right = 0;
+  bool operator==(const WindowBorders&) const = default;
 };
 
 // The outer size of a framed window with a width x height client area; with
