@@ -5,6 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh test
 jobs=$(nproc)
+# Every sanitizer run, the tests' and tuk's, reads the suppressions of leaks
+# inside libraries we do not own.
+export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp"
 
 cmake -S . -B build -DTUK_WERROR=ON -DTUK_BENCH=ON >/dev/null
 cmake --build build -j"$jobs"
@@ -13,6 +16,8 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 cmake -S . -B build-sanitize -DTUK_WERROR=ON -DTUK_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -L unit
+# The whole program under the sanitizers: each way of quitting ends with 0.
+ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -L window -R '^tuk_window_'
 
 # The PNG decoder's fuzzer (clang, libFuzzer with ASan and UBSan) replays its corpus.
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTUK_WERROR=ON -DTUK_FUZZ=ON >/dev/null
