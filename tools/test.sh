@@ -6,8 +6,9 @@ cd "$(dirname "$0")/.."
 bash tools/deps.sh test
 jobs=$(nproc)
 # Every sanitizer run, the tests' and tuk's, reads the suppressions of leaks
-# inside libraries we do not own.
-export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp"
+# inside libraries we do not own (tools/lsan.supp says why the stacks are
+# unwound in full).
+export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:fast_unwind_on_malloc=0"
 
 cmake -S . -B build -DTUK_WERROR=ON -DTUK_BENCH=ON >/dev/null
 cmake --build build -j"$jobs"
