@@ -48,7 +48,9 @@ OwnedCanvas film_frame(const char* path, double seconds) {
       std::string("filesrc location=\"") + path +
       "\" ! avidemux ! jpegdec ! videoconvert ! video/x-raw,format=BGRx ! appsink name=frames";
   GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
-  if (pipeline == nullptr) throw std::runtime_error("stills: cannot build the film pipeline");
+  if (pipeline == nullptr) {
+    throw std::runtime_error("stills: cannot build the film pipeline");
+  }
   GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "frames");
   gst_element_set_state(pipeline, GST_STATE_PAUSED);
   gst_element_get_state(pipeline, nullptr, nullptr, GST_CLOCK_TIME_NONE);
@@ -57,7 +59,9 @@ OwnedCanvas film_frame(const char* path, double seconds) {
                           static_cast<gint64>(seconds * GST_SECOND));
   gst_element_get_state(pipeline, nullptr, nullptr, GST_CLOCK_TIME_NONE);
   GstSample* sample = gst_app_sink_try_pull_preroll(GST_APP_SINK(sink), 10 * GST_SECOND);
-  if (sample == nullptr) throw std::runtime_error(std::string("stills: no picture from ") + path);
+  if (sample == nullptr) {
+    throw std::runtime_error(std::string("stills: no picture from ") + path);
+  }
   GstVideoInfo info;
   gst_video_info_from_caps(&info, gst_sample_get_caps(sample));
   GstMapInfo map;
@@ -65,7 +69,9 @@ OwnedCanvas film_frame(const char* path, double seconds) {
   OwnedCanvas frame(canvas_create(GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info)));
   for (int y = 0; y < frame->height; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(map.data + y * GST_VIDEO_INFO_PLANE_STRIDE(&info, 0));
-    for (int x = 0; x < frame->width; ++x) canvas_put_pixel(frame.get(), x, y, row[x] | 0xFF000000u);
+    for (int x = 0; x < frame->width; ++x) {
+      canvas_put_pixel(frame.get(), x, y, row[x] | 0xFF000000u);
+    }
   }
   gst_buffer_unmap(gst_sample_get_buffer(sample), &map);
   gst_sample_unref(sample);
