@@ -24,8 +24,8 @@ std::vector<long> read_property(Display* x, Window window, const char* name, Ato
   unsigned long remaining = 0;
   unsigned char* data = nullptr;
   const Atom property = XInternAtom(x, name, False);
-  if (XGetWindowProperty(x, window, property, 0, 1024, False, type, &actual_type, &format, &count, &remaining,
-                         &data) != Success) {
+  if (XGetWindowProperty(x, window, property, 0, 1024, False, type, &actual_type, &format, &count, &remaining, &data) !=
+      Success) {
     return {};
   }
   std::vector<long> values;

@@ -90,7 +90,7 @@ void on_report(int) {
 }
 
 void set_handler(int signal, void (*handler)(int), struct sigaction* previous) {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_ONSTACK;

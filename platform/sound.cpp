@@ -35,15 +35,13 @@ std::atomic<bool> song_channel_paused{false};
 std::vector<std::unique_ptr<SoundSong>> songs;
 
 void fill_output(void*, Uint8* stream, int length) {
-  const std::span<float> samples(reinterpret_cast<float*>(stream),
-                                 static_cast<std::size_t>(length) / sizeof(float));
+  const std::span<float> samples(reinterpret_cast<float*>(stream), static_cast<std::size_t>(length) / sizeof(float));
   std::size_t frames_written = 0;
   if (current_song && !song_channel_paused.load(std::memory_order_relaxed)) {
-    frames_written = openmpt_module_read_interleaved_float_stereo(
-        current_song->module.get(), output_rate, samples.size() / OUTPUT_CHANNELS, samples.data());
+    frames_written = openmpt_module_read_interleaved_float_stereo(current_song->module.get(), output_rate,
+                                                                  samples.size() / OUTPUT_CHANNELS, samples.data());
   }
-  std::fill(samples.begin() + static_cast<std::ptrdiff_t>(frames_written * OUTPUT_CHANNELS),
-            samples.end(), 0.0f);
+  std::fill(samples.begin() + static_cast<std::ptrdiff_t>(frames_written * OUTPUT_CHANNELS), samples.end(), 0.0f);
 }
 
 }  // namespace
@@ -84,9 +82,9 @@ SoundSong* sound_load_song(const void* data, int size) {
   if (!data || size <= 0) {
     return nullptr;
   }
-  openmpt_module* module = openmpt_module_create_from_memory2(
-      data, static_cast<std::size_t>(size), openmpt_log_func_silent, nullptr,
-      openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
+  openmpt_module* module =
+      openmpt_module_create_from_memory2(data, static_cast<std::size_t>(size), openmpt_log_func_silent, nullptr,
+                                         openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
   if (!module) {
     return nullptr;
   }

@@ -72,9 +72,8 @@ TEST_F(VideoFinaleTest, ReplaysWhileTheTimeTestedBeforeEachPassIsInRange) {
     double video_seconds;
     int playbacks;
   };
-  for (const Case& c : {Case{100.001f, 30.0, 3}, Case{100.001f, 50.0, 2}, Case{100.001f, 15.0, 4},
-                        Case{139.9f, 1.0, 2}, Case{100.0f, 30.0, 0}, Case{140.0f, 30.0, 0},
-                        Case{150.0f, 30.0, 0}}) {
+  for (const Case& c : {Case{100.001f, 30.0, 3}, Case{100.001f, 50.0, 2}, Case{100.001f, 15.0, 4}, Case{139.9f, 1.0, 2},
+                        Case{100.0f, 30.0, 0}, Case{140.0f, 30.0, 0}, Case{150.0f, 30.0, 0}}) {
     enter_finale_at(c.entry, c.video_seconds);
     EXPECT_EQ(video_replay(player, FakePlayback::play), c.playbacks)
         << "entered at " << c.entry << " with a " << c.video_seconds << " s video";
@@ -151,27 +150,26 @@ TEST_P(FailedPlayerQuit, EndsTheProgramAtOnceWithStatusZero) {
       testing::ExitedWithCode(0), "left the finale at 100\\.0");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Queued, FailedPlayerQuit,
-    testing::Values(QuitCase{"Escape",
-                             [] {
-                               SDL_Event event{};
-                               event.type = SDL_KEYDOWN;
-                               event.key.state = SDL_PRESSED;
-                               event.key.keysym.sym = SDLK_ESCAPE;
-                               push(event);
-                             }},
-                    QuitCase{"WindowClose",
-                             [] {
-                               SDL_Event event{};
-                               event.type = SDL_WINDOWEVENT;
-                               event.window.event = SDL_WINDOWEVENT_CLOSE;
-                               event.window.windowID = SDL_GetWindowID(display_sdl_window());
-                               push(event);
-                             }},
-                    QuitCase{"Sigint", [] { std::raise(SIGINT); }},
-                    QuitCase{"Sigterm", [] { std::raise(SIGTERM); }}),
-    [](const testing::TestParamInfo<QuitCase>& param) { return param.param.what; });
+INSTANTIATE_TEST_SUITE_P(Queued, FailedPlayerQuit,
+                         testing::Values(QuitCase{"Escape",
+                                                  [] {
+                                                    SDL_Event event{};
+                                                    event.type = SDL_KEYDOWN;
+                                                    event.key.state = SDL_PRESSED;
+                                                    event.key.keysym.sym = SDLK_ESCAPE;
+                                                    push(event);
+                                                  }},
+                                         QuitCase{"WindowClose",
+                                                  [] {
+                                                    SDL_Event event{};
+                                                    event.type = SDL_WINDOWEVENT;
+                                                    event.window.event = SDL_WINDOWEVENT_CLOSE;
+                                                    event.window.windowID = SDL_GetWindowID(display_sdl_window());
+                                                    push(event);
+                                                  }},
+                                         QuitCase{"Sigint", [] { std::raise(SIGINT); }},
+                                         QuitCase{"Sigterm", [] { std::raise(SIGTERM); }}),
+                         [](const testing::TestParamInfo<QuitCase>& param) { return param.param.what; });
 
 // Every wait of a missing video ends at once, so the real clock carries the
 // running time to the end bound.

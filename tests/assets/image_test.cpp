@@ -53,6 +53,7 @@ std::vector<DecodeCase> decode_cases() {
   for (uint8_t i = 0; i < 16; ++i) {
     palette16.push_back(rgb(uint8_t(i * 16), uint8_t(255 - i * 16), i));
   }
+  // clang-format off
   std::vector<DecodeCase> cases = {
       {"RGB 8",
        {3, 2, PNG_COLOR_TYPE_RGB, 8, false,
@@ -115,6 +116,7 @@ std::vector<DecodeCase> decode_cases() {
        {0x00010203, 0xFF010204},
        1},
   };
+  // clang-format on
   cases.push_back(interlaced_case());
   return cases;
 }
@@ -230,7 +232,8 @@ std::vector<uint8_t> cut_at(std::vector<uint8_t> file, int64_t length) {
 // Flips one bit in the CRC of the named chunk.
 std::vector<uint8_t> bad_crc_in(std::vector<uint8_t> file, std::string_view chunk) {
   const int64_t at = png_find_chunk(file, chunk);
-  const uint32_t length = uint32_t{file[at]} << 24 | uint32_t{file[at + 1]} << 16 | uint32_t{file[at + 2]} << 8 | file[at + 3];
+  const uint32_t length =
+      uint32_t{file[at]} << 24 | uint32_t{file[at + 1]} << 16 | uint32_t{file[at + 2]} << 8 | file[at + 3];
   file[static_cast<std::size_t>(at + 8 + length)] ^= 0x01;
   return file;
 }

@@ -89,7 +89,8 @@ TEST(WindowRules, EventTable) {
       {"alt+f4", key_down(SDLK_F4, KMOD_LALT), nothing},
       {"q", key_down(SDLK_q), nothing},
       {"return", key_down(SDLK_RETURN), nothing},
-      {"escape released", [] {
+      {"escape released",
+       [] {
          SDL_Event event = key_down(SDLK_ESCAPE);
          event.type = SDL_KEYUP;
          return event;
@@ -125,11 +126,12 @@ TEST(WindowRules, WaylandIsReachableOnlyWithASocketToTry) {
     const char* runtime_dir;
     bool reachable;
   };
-  for (const Case& c : {Case{nullptr, nullptr, "/run/user/1000", true}, Case{nullptr, "wayland-1", "/run/user/1000", true},
-                        Case{nullptr, nullptr, nullptr, false}, Case{nullptr, "wayland-1", nullptr, false},
-                        Case{nullptr, nullptr, "", false}, Case{nullptr, nullptr, "run/user/1000", false},
-                        Case{nullptr, "/tmp/compositor.sock", nullptr, true}, Case{"5", nullptr, nullptr, true},
-                        Case{"", "", "", false}}) {
+  for (const Case& c :
+       {Case{nullptr, nullptr, "/run/user/1000", true}, Case{nullptr, "wayland-1", "/run/user/1000", true},
+        Case{nullptr, nullptr, nullptr, false}, Case{nullptr, "wayland-1", nullptr, false},
+        Case{nullptr, nullptr, "", false}, Case{nullptr, nullptr, "run/user/1000", false},
+        Case{nullptr, "/tmp/compositor.sock", nullptr, true}, Case{"5", nullptr, nullptr, true},
+        Case{"", "", "", false}}) {
     EXPECT_EQ(display_wayland_reachable(c.socket, c.display, c.runtime_dir), c.reachable)
         << (c.socket ? c.socket : "(unset)") << " " << (c.display ? c.display : "(unset)") << " "
         << (c.runtime_dir ? c.runtime_dir : "(unset)");

@@ -178,17 +178,14 @@ TEST_P(CrashHandler, ShowsTheCrashMessageOnceAndEndsAtOnceWithTheCrashStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryWayToCrash, CrashHandler,
-    testing::Values(CrashCase{"RuntimeError", throws_runtime_error}, CrashCase{"ThrownInt", throws_int},
-                    CrashCase{"Segv", writes_to_a_protected_page},
-                    CrashCase{"Bus", reads_past_the_end_of_a_mapped_file},
-                    CrashCase{"Fpe", divides_by_zero_with_the_trap_enabled},
-                    CrashCase{"Ill", executes_an_illegal_instruction},
-                    CrashCase{"StackOverflow", overflows_the_stack},
-                    CrashCase{"WorkerThread", faults_on_a_worker_thread},
-                    CrashCase{"AudioCallback", faults_in_the_audio_callback},
-                    CrashCase{"ExitHandler", faults_in_an_exit_handler},
-                    CrashCase{"FaultInTheBox", writes_to_a_protected_page, box_that_faults},
-                    CrashCase{"FaultInTheBoxAfterAWorkerThread", faults_on_a_worker_thread, box_that_faults}),
+    testing::Values(
+        CrashCase{"RuntimeError", throws_runtime_error}, CrashCase{"ThrownInt", throws_int},
+        CrashCase{"Segv", writes_to_a_protected_page}, CrashCase{"Bus", reads_past_the_end_of_a_mapped_file},
+        CrashCase{"Fpe", divides_by_zero_with_the_trap_enabled}, CrashCase{"Ill", executes_an_illegal_instruction},
+        CrashCase{"StackOverflow", overflows_the_stack}, CrashCase{"WorkerThread", faults_on_a_worker_thread},
+        CrashCase{"AudioCallback", faults_in_the_audio_callback}, CrashCase{"ExitHandler", faults_in_an_exit_handler},
+        CrashCase{"FaultInTheBox", writes_to_a_protected_page, box_that_faults},
+        CrashCase{"FaultInTheBoxAfterAWorkerThread", faults_on_a_worker_thread, box_that_faults}),
     [](const testing::TestParamInfo<CrashCase>& param) { return param.param.what; });
 
 int returns_seven() { return 7; }
@@ -205,7 +202,7 @@ TEST(CrashHandlerQuiet, ANormalEndPassesTheStatusThroughWithoutAMessage) {
 void sentinel_handler(int) {}
 
 TEST(CrashHandlerQuiet, TheFormerHandlersAreBackAfterwards) {
-  struct sigaction sentinel{};
+  struct sigaction sentinel {};
   sentinel.sa_handler = sentinel_handler;
   std::array<struct sigaction, 4> saved{};
   const int signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
@@ -216,7 +213,7 @@ TEST(CrashHandlerQuiet, TheFormerHandlersAreBackAfterwards) {
   platform_run_with_crash_handler(returns_seven);
 
   for (int i = 0; i < 4; ++i) {
-    struct sigaction current{};
+    struct sigaction current {};
     sigaction(signals[i], &saved[i], &current);
     EXPECT_EQ(current.sa_handler, sentinel_handler) << "signal " << signals[i];
   }

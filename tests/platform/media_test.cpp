@@ -45,9 +45,9 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 class MediaTest : public testing::Test {
  protected:
   void SetUp() override {
-    directory = std::filesystem::temp_directory_path() /
-                ("tuk_media_" + std::to_string(::getpid()) + "_" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
+    directory =
+        std::filesystem::temp_directory_path() / ("tuk_media_" + std::to_string(::getpid()) + "_" +
+                                                  testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(directory / "data");
     previous_directory = std::filesystem::current_path();
     std::filesystem::current_path(directory);
@@ -122,8 +122,8 @@ TEST_F(MediaTest, MissingOrUnplayableFileEndsEveryWaitAtOnce) {
   std::ofstream("data/empty.avi").close();
   std::ofstream("data/zeros.avi") << std::string(64 * 1024, '\0');
   std::filesystem::create_directory("data/directory.avi");
-  for (const char* path : {"data/missing.avi", "data/noise.avi", "data/empty.avi", "data/zeros.avi",
-                           "data/directory.avi"}) {
+  for (const char* path :
+       {"data/missing.avi", "data/noise.avi", "data/empty.avi", "data/zeros.avi", "data/directory.avi"}) {
     Shown::reset();
     MediaPlayerHandle player = media_open(path);
     media_set_video_output(player.get(), {Shown::present, Shown::pump});

@@ -27,6 +27,7 @@ TEST(Mat4, RotationResidues) {
     int index;
     float expected;
   };
+  // clang-format off
   const Case cases[] = {
       {"x 90: cos", mat4_rotation_x, 90, 5, 0.000796327f},
       {"x 90: cos", mat4_rotation_x, 90, 10, 0.000796327f},
@@ -39,6 +40,7 @@ TEST(Mat4, RotationResidues) {
       {"y 90: -sin", mat4_rotation_y, 90, 8, -0.9999997f},
       {"y 90: cos", mat4_rotation_y, 90, 0, 0.000796327f},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Mat4 m;
     c.rotate(m, c.degrees);
@@ -167,8 +169,16 @@ TEST(Mat4, IdentityOnTheLeftGivesTheDefinedProduct) {
   }
 
   std::mt19937 random(4);
-  const std::array<float, 10> pool = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -3.25f, 1e-30f, -1e30f,
-                                      std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  const std::array<float, 10> pool = {0.0f,
+                                      -0.0f,
+                                      1.0f,
+                                      -1.0f,
+                                      0.5f,
+                                      -3.25f,
+                                      1e-30f,
+                                      -1e30f,
+                                      std::numeric_limits<float>::infinity(),
+                                      std::numeric_limits<float>::quiet_NaN()};
   for (int trial = 0; trial < 20000; ++trial) {
     // Mostly zeros and negatives, so that whole negative columns occur.
     Mat4 b;
@@ -237,6 +247,7 @@ TEST_F(Projection, ProjectsThroughTheCentreAndDividesByMinusOneAtTheEye) {
     float x, y, z;
     float sx, sy;
   };
+  // clang-format off
   const Case cases[] = {
       {1, 1, 256, 257, 193},
       {10, 20, 0, -2304, -4928},  // depth 0 divides by -1
@@ -244,6 +255,7 @@ TEST_F(Projection, ProjectsThroughTheCentreAndDividesByMinusOneAtTheEye) {
       {-1, -1, -256, 257, 193},  // behind the eye: mirrored through the centre
       {2, -3, 128, 260, 186},
   };
+  // clang-format on
   for (const Case& c : cases) {
     RenderVertex v;
     v.x = c.x;

@@ -118,8 +118,8 @@ std::vector<long> Screen::frame_extents(Window window) const {
   unsigned long remaining = 0;
   unsigned char* data = nullptr;
   std::vector<long> extents;
-  if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_FRAME_EXTENTS", False), 0, 4, False,
-                         XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success &&
+  if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
+                         &type, &format, &count, &remaining, &data) == Success &&
       data != nullptr) {
     if (type == XA_CARDINAL && format == 32 && count == 4) {
       extents.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + 4);
@@ -143,7 +143,8 @@ Window x11_window() {
 }
 
 // Retries `check` for up to about two seconds, doing `step` before each try.
-bool eventually(const std::function<bool()>& check, const std::function<void()>& step = [] {}) {
+bool eventually(
+    const std::function<bool()>& check, const std::function<void()>& step = [] {}) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     step();
     if (check()) {
