@@ -1,5 +1,6 @@
 #include "app/demo.h"
 
+#include "app/present.h"
 #include "app/scene.h"
 #include "app/timer.h"
 #include "app/video.h"
