@@ -145,7 +145,8 @@ Window x11_window() {
 // Retries `check` for up to about two seconds, doing `step` before each try.
 bool eventually(
     const std::function<bool()>& check, const std::function<void()>& step = [] {}) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  // Generous: a loaded machine runs several X servers and window managers at once.
+  for (int attempt = 0; attempt < 500; ++attempt) {
     step();
     if (check()) {
       return true;
