@@ -145,8 +145,7 @@ Window x11_window() {
 // Retries `check` for up to about two seconds, doing `step` before each try.
 bool eventually(
     const std::function<bool()>& check, const std::function<void()>& step = [] {}) {
-  // Generous: a loaded machine runs several X servers and window managers at once.
-  for (int attempt = 0; attempt < 500; ++attempt) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
     step();
     if (check()) {
       return true;
@@ -233,20 +232,24 @@ TEST(DisplayUnderAWindowManager, OpensAtTheOuterSizeOfAFramedWindow) {
   Screen screen;
   ASSERT_TRUE(screen.open()) << "no X display";
   Display* x = screen.x11();
-  const Window plain = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 100, 100, 0, 0, 0);
-  XSizeHints fixed_size{};
-  fixed_size.flags = PMinSize | PMaxSize;
-  fixed_size.min_width = fixed_size.max_width = 100;
-  fixed_size.min_height = fixed_size.max_height = 100;
-  XSetWMNormalHints(x, plain, &fixed_size);
-  XMapWindow(x, plain);
+  // A window mapped while the manager is still starting may never be framed:
+  // map a fresh one until the manager has framed one.
   std::vector<long> extents;
-  EXPECT_TRUE(eventually([&] {
-    extents = screen.frame_extents(plain);
-    return !extents.empty();
-  }));
-  XDestroyWindow(x, plain);
-  XSync(x, False);
+  for (int attempt = 0; attempt < 10 && extents.empty(); ++attempt) {
+    const Window plain = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 100, 100, 0, 0, 0);
+    XSizeHints fixed_size{};
+    fixed_size.flags = PMinSize | PMaxSize;
+    fixed_size.min_width = fixed_size.max_width = 100;
+    fixed_size.min_height = fixed_size.max_height = 100;
+    XSetWMNormalHints(x, plain, &fixed_size);
+    XMapWindow(x, plain);
+    eventually([&] {
+      extents = screen.frame_extents(plain);
+      return !extents.empty();
+    });
+    XDestroyWindow(x, plain);
+    XSync(x, False);
+  }
   ASSERT_EQ(extents.size(), 4u) << "no window manager setting frame extents";
   ASSERT_GT(extents[0] + extents[1] + extents[2] + extents[3], 0) << "the window manager draws no frame";
 
