@@ -36,10 +36,22 @@ TEST(CanvasPresent, ShowsTheWholeFramebuffer) {
   canvas_screen_free();
 }
 
+// Nothing to show it on: the frame is dropped, the canvas stays as drawn and
+// no window appears.
 TEST(CanvasPresent, WithoutADisplayTheFrameIsDropped) {
+  ASSERT_EQ(display_sdl_window(), nullptr);
   canvas_screen_init();
-  canvas_present();  // nothing to show it on: no effect, no fault
+  const auto count = static_cast<std::size_t>(WIDTH) * WINDOW_HEIGHT;
+  for (std::size_t i = 0; i < count; ++i) {
+    window_canvas.pixels[i] = static_cast<uint32_t>(i * 0x9E3779B9u);
+  }
+
+  canvas_present();
+
   EXPECT_EQ(display_sdl_window(), nullptr);
+  for (std::size_t i = 0; i < count; ++i) {
+    ASSERT_EQ(window_canvas.pixels[i], static_cast<uint32_t>(i * 0x9E3779B9u)) << "pixel " << i;
+  }
   canvas_screen_free();
 }
 

@@ -256,7 +256,15 @@ TEST_F(SceneTest, OpaqueScrollerHidesTheSnowATransparentOneShowsIt) {
   }
   // Alpha 0 still rewrites the grey: (128 x 255) >> 8 = 127.
   EXPECT_EQ(pixel(245, 100) & 0xFFFFFF, 0x7F7F7Fu);
-  EXPECT_GT(count_snow(0xFF7F7F7F) - (SCROLLER_BAR_LAST - SCROLLER_BAR_FIRST + 1) * HEIGHT, 0);
+  // Snow shows only through the scroller's columns outside its opaque bars.
+  int snow_through_scroller = 0;
+  for (int y = 0; y < HEIGHT; ++y) {
+    for (int x = 5; x < DIVIDER; ++x) {
+      const bool in_bar = x - 5 >= SCROLLER_BAR_FIRST && x - 5 <= SCROLLER_BAR_LAST;
+      snow_through_scroller += !in_bar && (pixel(x, y) & 0xFFFFFF) != 0x7F7F7Fu;
+    }
+  }
+  EXPECT_GT(snow_through_scroller, 0);
 }
 
 TEST_F(SceneTest, TheFlakeFieldIsTheSameOnEveryRun) {

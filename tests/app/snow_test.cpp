@@ -28,14 +28,19 @@ std::vector<Snowflake> fresh_field(int count, int32_t texture) {
 TEST(SnowInit, StartsEveryFlakeAtTheTopFromThreeRandomNumbers) {
   const std::vector<Snowflake> flakes = fresh_field(SNOW_FLAKE_COUNT, 7);
 
-  // Per flake, in index order: fall speed, position, phase.
-  std::srand(1);
-  const int speed_draw = std::rand();
-  const int x_draw = std::rand();
-  const int phase_draw = std::rand();
-  EXPECT_EQ(flakes[0].fall_speed, -1.0f - static_cast<float>(speed_draw % 400) / 100.0f);
-  EXPECT_EQ(flakes[0].x, static_cast<float>(x_draw % 700) / 100.0f - 8.5f);
-  EXPECT_EQ(flakes[0].sway_phase, static_cast<float>(phase_draw % 100) / 10.0f);
+  // Per flake, in index order: fall speed, position, phase. The C library's
+  // first numbers after srand(1) are 1804289383, 846930886, 1681692777,
+  // 1714636915, 1957747793 and 424238335: speed -1 - (183 / 100), position
+  // 186 / 100 - 8.5, phase 77 / 10, then -1 - 1.15, 3.93 - 8.5 and 3.5.
+  struct Start {
+    float fall_speed, x, sway_phase;
+  };
+  for (std::size_t i : {0u, 1u}) {
+    const Start expected = i == 0 ? Start{-2.83f, -6.64f, 7.7f} : Start{-2.15f, -4.57f, 3.5f};
+    EXPECT_FLOAT_EQ(flakes[i].fall_speed, expected.fall_speed) << i;
+    EXPECT_FLOAT_EQ(flakes[i].x, expected.x) << i;
+    EXPECT_FLOAT_EQ(flakes[i].sway_phase, expected.sway_phase) << i;
+  }
 
   for (const Snowflake& flake : flakes) {
     EXPECT_EQ(flake.y, 10.0f);
@@ -96,11 +101,10 @@ TEST(SnowUpdate, RestartsOnlyBelowTheBottomKeepingTheSway) {
     flake.sway_centre = -3.0f;
     flake.sway_phase = 2.0f;
     std::srand(1);
-    const float next_speed = -1.0f - static_cast<float>(std::rand() % 400) / 100.0f;
-    std::srand(1);
     snow_update(std::span(&flake, 1), 1.0f);  // falls to -10 exactly, or to -10.5
     EXPECT_EQ(flake.y, c.restarts ? 10.0f : -10.0f) << c.y;
-    EXPECT_EQ(flake.fall_speed, c.restarts ? next_speed : -1.0f) << c.y;
+    // A new speed from the first number after srand(1): -1 - (1804289383 % 400) / 100.
+    EXPECT_FLOAT_EQ(flake.fall_speed, c.restarts ? -2.83f : -1.0f) << c.y;
     EXPECT_EQ(flake.sway_centre, -3.0f) << c.y;
     EXPECT_EQ(flake.sway_phase, 3.0f) << c.y;
     EXPECT_EQ(flake.x, static_cast<float>(-3.0 + std::sin(3.0) / 2.0)) << c.y;

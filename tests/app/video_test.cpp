@@ -42,6 +42,9 @@ struct FakePlayback {
   }
 };
 
+// Registered with atexit, so that a finale's child says where it ended.
+void say_where_the_finale_was_left() { std::fprintf(stderr, "left the finale at %.3f\n", running_time); }
+
 class VideoFinaleTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -96,9 +99,10 @@ TEST_F(VideoFinaleTest, EndsTheProcessWithStatusZero) {
       {
         player.media = media_open("no-such-dir/dance.avi");
         enter_finale_at(120.0f, 30.0);
+        std::atexit(say_where_the_finale_was_left);
         video_finale(player, FakePlayback::play);
       },
-      testing::ExitedWithCode(0), "");
+      testing::ExitedWithCode(0), "left the finale at 150\\.001");
 }
 
 // The clock also creeps on by itself, so that a finale that never slept
@@ -125,8 +129,6 @@ struct QuitCase {
 void PrintTo(const QuitCase& c, std::ostream* out) { *out << c.what; }
 
 void push(SDL_Event event) { SDL_PushEvent(&event); }
-
-void say_where_the_finale_was_left() { std::fprintf(stderr, "left the finale at %.3f\n", running_time); }
 
 class FailedPlayerQuit : public VideoFinaleTest, public testing::WithParamInterface<QuitCase> {};
 
@@ -181,9 +183,10 @@ TEST(VideoFinale, MissingVideoRunsToTheEndBoundAndExits) {
         player.media = media_open("no-such-dir/dance.avi");
         timer_start(frame_timer);
         running_time = VIDEO_END_TIME - 0.05f;
+        std::atexit(say_where_the_finale_was_left);
         video_finale(player);
       },
-      testing::ExitedWithCode(0), "");
+      testing::ExitedWithCode(0), "left the finale at 140\\.");
 }
 
 }  // namespace

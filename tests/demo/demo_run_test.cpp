@@ -181,6 +181,19 @@ class Demo {
     return ended();
   }
 
+  // Polls until `seen()` holds, giving up when the process ends or at
+  // `deadline` seconds after its start; whether it was seen.
+  template <class Seen>
+  bool wait_until_seen(double deadline, Seen seen) {
+    while (!ended() && seconds() < deadline) {
+      if (seen()) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
   void sleep_until(double at_seconds) const {
     const double wait = at_seconds - seconds();
     if (wait > 0) {
@@ -222,6 +235,17 @@ class DemoRunTest : public testing::Test {
     write_png(
         screenshots / (name + ".png"), screen.width(), screen.height(),
         [&](int x, int y) { return 0xFF000000u | pixels[static_cast<std::size_t>(y * screen.width() + x)]; }, false);
+  }
+
+  // Whether the screen shows the scene with `stage`'s picture yet: its
+  // picture and the grey half, in a render area at (left, top) of the screen
+  // at `scale` times its size.
+  bool scene_shows(const StagePicture& stage, int left, int top, int scale) const {
+    const auto at = [&](int x, int y) {
+      return screen.pixel(left + scale * x + scale / 2, top + scale * y + scale / 2);
+    };
+    return near(at(stage.x + stage.width / 2, stage.y + stage.height / 2), stage.colour) &&
+           near(at(245, 200), 0x7F7F7F);
   }
 
   // What every scene frame shows, with the picture of `stage` on the right.
@@ -299,8 +323,9 @@ TEST_F(DemoRunTest, PlaysTheWholeShowAndExits) {
 TEST_F(DemoRunTest, EscapeDuringTheScenesExitsWithZero) {
   write_demo_data_set(directory, TEN_SECOND_VIDEO);
   Demo demo(directory, audio_file);
-  demo.sleep_until(5.0);
-  ASSERT_FALSE(demo.ended());
+  // The first frame can wait for GStreamer's first scan of its plugins.
+  ASSERT_TRUE(demo.wait_until_seen(30.0, [&] { return scene_shows(STAGE_PICTURES[0], 0, 0, SCALE); }))
+      << "the scene never showed";
   const std::vector<uint32_t> pixels = screen.read();
   save(pixels, "scene");
   expect_scene(pixels, STAGE_PICTURES[0]);
@@ -312,10 +337,9 @@ TEST_F(DemoRunTest, EscapeDuringTheVideoExitsWithZero) {
   write_demo_data_set(directory, TEN_SECOND_VIDEO);
   Demo demo(directory, audio_file);
   demo.sleep_until(95.0);
-  while (!demo.ended() && demo.seconds() < 130.0 && !near(screen.pixel(100, 600), VIDEO_REST_RGB, VIDEO_TOLERANCE)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_FALSE(demo.ended());
+  ASSERT_TRUE(demo.wait_until_seen(130.0, [&] {
+    return near(screen.pixel(100, 600), VIDEO_REST_RGB, VIDEO_TOLERANCE);
+  })) << "the film never showed";
   save(screen.read(), "video");
   press_escape();
   EXPECT_EQ(demo.wait_for_end(5.0), std::optional<int>(0));
@@ -331,8 +355,8 @@ TEST_F(DemoRunTest, WindowedShowKeepsTheFilmInTheWindow) {
   write_demo_data_set(directory, TEN_SECOND_VIDEO);
   Demo demo(directory, audio_file, {"--windowed"});
 
-  demo.sleep_until(5.0);
-  ASSERT_FALSE(demo.ended());
+  ASSERT_TRUE(demo.wait_until_seen(30.0, [&] { return scene_shows(STAGE_PICTURES[0], LEFT, TOP, 1); }))
+      << "the scene never showed";
   std::vector<uint32_t> pixels = screen.read();
   save(pixels, "scene");
   const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * screen.width() + x)]; };
@@ -344,11 +368,9 @@ TEST_F(DemoRunTest, WindowedShowKeepsTheFilmInTheWindow) {
   }
 
   demo.sleep_until(95.0);
-  while (!demo.ended() && demo.seconds() < 130.0 &&
-         !near(screen.pixel(LEFT + 256, TOP + 192), VIDEO_REST_RGB, VIDEO_TOLERANCE)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_FALSE(demo.ended());
+  ASSERT_TRUE(demo.wait_until_seen(130.0, [&] {
+    return near(screen.pixel(LEFT + 256, TOP + 192), VIDEO_REST_RGB, VIDEO_TOLERANCE);
+  })) << "the film never showed";
   pixels = screen.read();
   save(pixels, "video");
   for (const auto& [x, y] : {std::pair{LEFT, TOP}, std::pair{RIGHT, BOTTOM}}) {

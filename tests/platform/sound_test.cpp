@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,13 +43,17 @@ TEST_F(SoundTest, PausedSongIsSilentAndResumedSongIsHeard) {
   EXPECT_EQ(sound_play_song(song), 1);
   EXPECT_EQ(sound_set_channel_paused(0, 1), 1);
 
-  ASSERT_TRUE(wait_for_file_size(audio_file, 4 * BYTES_PER_BUFFER, 5000));
-  const std::size_t paused_samples = read_disk_audio(audio_file).size();
-  EXPECT_FALSE(is_audible(read_disk_audio(audio_file)));
+  // The audio thread may mix a buffer between the start and the pause, so
+  // silence is looked for from the third buffer on.
+  const std::size_t first_paused = 2 * BYTES_PER_BUFFER / sizeof(float);
+  ASSERT_TRUE(wait_for_file_size(audio_file, 6 * BYTES_PER_BUFFER, 5000));
+  const std::vector<float> while_paused = read_disk_audio(audio_file, first_paused);
+  EXPECT_FALSE(is_audible(while_paused));
 
   EXPECT_EQ(sound_set_channel_paused(0, 0), 1);
-  ASSERT_TRUE(wait_for_file_size(audio_file, 12 * BYTES_PER_BUFFER, 5000));
-  EXPECT_TRUE(is_audible(read_disk_audio(audio_file, paused_samples)));
+  const std::size_t resumed_at = first_paused + while_paused.size();
+  ASSERT_TRUE(wait_for_file_size(audio_file, resumed_at * sizeof(float) + 8 * BYTES_PER_BUFFER, 5000));
+  EXPECT_TRUE(is_audible(read_disk_audio(audio_file, resumed_at)));
 }
 
 TEST_F(SoundTest, OnlyTheOpenedChannelsExist) {
@@ -105,11 +110,23 @@ TEST_F(SoundTest, ExitWhilePlayingEndsCleanly) {
       {
         use_disk_audio(audio_file);
         setenv("SDL_DISKAUDIODELAY", "0", 1);  // keep the callback busy all the time
-        sound_start(RATE, CHANNELS);
+        // The directory is this child's own (its TearDown never runs); a
+        // step that fails ends the child with a status of its own.
+        const auto fail = [&](int status) {
+          std::filesystem::remove_all(directory);
+          std::_Exit(status);
+        };
+        if (sound_start(RATE, CHANNELS) != 1) {
+          fail(2);
+        }
         const auto module = make_tracker_module();
-        sound_play_song(sound_load_song(module.data(), static_cast<int>(module.size())));
-        wait_for_file_size(audio_file, 4 * BYTES_PER_BUFFER, 5000);
-        std::filesystem::remove_all(directory);  // this child's own; its TearDown never runs
+        if (sound_play_song(sound_load_song(module.data(), static_cast<int>(module.size()))) != 1) {
+          fail(3);
+        }
+        if (!wait_for_file_size(audio_file, 4 * BYTES_PER_BUFFER, 5000)) {
+          fail(4);
+        }
+        std::filesystem::remove_all(directory);
         std::exit(0);
       },
       testing::ExitedWithCode(0), "");

@@ -56,13 +56,15 @@ class RasterReference : public RendererTest, public ::testing::WithParamInterfac
     }
   }
 
-  // Runs draw on the canvas and reference on a copy of it; true when they agree.
+  // Runs draw on the canvas and reference on a copy of it; true when they
+  // agree. Counts the runs in which draw changed a pixel.
   template <class Draw, class Reference>
   ::testing::AssertionResult same_pixels(Draw&& draw, Reference&& reference) {
     fill_canvas_randomly();
     const std::vector<uint32_t> before = canvas.pixels;
     draw();
     const std::vector<uint32_t> drawn = canvas.pixels;
+    drawing_runs += drawn != before;
     canvas.pixels = before;
     reference();
     for (std::size_t i = 0; i < drawn.size(); ++i) {
@@ -116,6 +118,7 @@ class RasterReference : public RendererTest, public ::testing::WithParamInterfac
   }
 
   std::mt19937 random{11};
+  int drawing_runs = 0;
   std::vector<std::vector<uint32_t>> textures;
   TestCanvas canvas{W, H};
 };
@@ -137,6 +140,8 @@ TEST_P(RasterReference, TrianglesMatchInEveryMode) {
           << "trial " << trial;
     }
   }
+  // Every ninth trial has no blend mode; a few triangles fall between pixel centres.
+  EXPECT_GT(drawing_runs, 6000 * 3 / 4);
 }
 
 // Spans given directly may reach the canvas's last row and column.
@@ -177,6 +182,8 @@ TEST_P(RasterReference, SpansMatchUpToTheCanvasEnd) {
                             [&] { reference_dual_span(dual, blend); }))
         << "dual, trial " << trial;
   }
+  // Two runs a trial; every ninth has no blend mode, and some spans are empty.
+  EXPECT_GT(drawing_runs, 2 * 4000 * 3 / 4);
 }
 
 // Whole frames through sr_flush and through the plain flush: triangles in eye

@@ -33,16 +33,18 @@ TEST_F(RenderState, InitSetsProjectionFrustumAndTarget) {
   EXPECT_EQ(sr_target.width, 512);
   EXPECT_EQ(sr_target.height, 384);
 
-  const float a1 = static_cast<float>(std::atan2(255.0, 256.0) - 0.0001);
-  const float a2 = static_cast<float>(std::atan2(191.0, 256.0) - 0.0001);
+  // The half-widths are whole pixels, 511 / 2 = 255 and 383 / 2 = 191, seen at
+  // focal length 256: the edge angles have cos 256 / sqrt(255^2 + 256^2) =
+  // 0.7084892, sin 0.7057217 and cos 256 / sqrt(191^2 + 256^2) = 0.8015003,
+  // sin 0.5979944; each angle is made 0.0001 rad smaller, which moves the
+  // cosine up and the sine down by about 0.0001 times the other.
+  constexpr float COS1 = 0.70855976f, SIN1 = 0.70565081f;
+  constexpr float COS2 = 0.80156010f, SIN2 = 0.59791421f;
   struct Plane {
     float x, y, z, d;
   };
-  const Plane expected[5] = {{std::cos(a1), 0, std::sin(a1), 0},
-                             {-std::cos(a1), 0, std::sin(a1), 0},
-                             {0, std::cos(a2), std::sin(a2), 0},
-                             {0, -std::cos(a2), std::sin(a2), 0},
-                             {0, 0, 1, -10}};
+  const Plane expected[5] = {
+      {COS1, 0, SIN1, 0}, {-COS1, 0, SIN1, 0}, {0, COS2, SIN2, 0}, {0, -COS2, SIN2, 0}, {0, 0, 1, -10}};
   for (std::size_t i = 0; i < 5; ++i) {
     EXPECT_FLOAT_EQ(sr_frustum[i].normal.x, expected[i].x) << i;
     EXPECT_FLOAT_EQ(sr_frustum[i].normal.y, expected[i].y) << i;
