@@ -43,10 +43,11 @@ TEST_F(SoundTest, PausedSongIsSilentAndResumedSongIsHeard) {
   EXPECT_EQ(sound_play_song(song), 1);
   EXPECT_EQ(sound_set_channel_paused(0, 1), 1);
 
-  // The audio thread may mix a buffer between the start and the pause, so
-  // silence is looked for from the third buffer on.
-  const std::size_t first_paused = 2 * BYTES_PER_BUFFER / sizeof(float);
-  ASSERT_TRUE(wait_for_file_size(audio_file, 6 * BYTES_PER_BUFFER, 5000));
+  // By the pause the audio thread may have mixed the song into a buffer it
+  // has not written yet, so silence is looked for from two buffers past what
+  // the file held then.
+  const std::size_t first_paused = (std::filesystem::file_size(audio_file) + 2 * BYTES_PER_BUFFER) / sizeof(float);
+  ASSERT_TRUE(wait_for_file_size(audio_file, first_paused * sizeof(float) + 4 * BYTES_PER_BUFFER, 5000));
   const std::vector<float> while_paused = read_disk_audio(audio_file, first_paused);
   EXPECT_FALSE(is_audible(while_paused));
 
