@@ -260,19 +260,23 @@ class DemoRunTest : public testing::Test {
     EXPECT_TRUE(near(shown(pixels, 245, 200), 0x7F7F7F)) << "grey half " << hex(shown(pixels, 245, 200));
     EXPECT_TRUE(near(shown(pixels, 256, 200), 0x000000)) << "divider " << hex(shown(pixels, 256, 200));
     EXPECT_TRUE(near(shown(pixels, 5 + SCROLLER_BAR_FIRST + 5, 200), 0xFE7F00)) << "scroller bar";
-    // Snow: white flakes left of column 240 (outside the bar), none from there to the divider.
-    int flake_pixels = 0;
+    // Snow: white flakes left of column 240, none from there to the divider.
+    EXPECT_GT(flake_pixels(pixels, 0, 239), 20);
+    EXPECT_EQ(flake_pixels(pixels, 240, 255), 0);
+  }
+
+  // Render-area pixels of columns first to last, outside the scroller's bar,
+  // that are white as a flake.
+  int flake_pixels(const std::vector<uint32_t>& pixels, int first, int last) const {
+    int count = 0;
     for (int y = 0; y < 384; ++y) {
-      for (int x = 0; x < 256; ++x) {
+      for (int x = first; x <= last; ++x) {
         const bool in_bar = x >= 5 + SCROLLER_BAR_FIRST && x <= 5 + SCROLLER_BAR_LAST;
         const uint32_t p = shown(pixels, x, y);
-        if (!in_bar && (p & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) > 0xC0) {
-          ++flake_pixels;
-          EXPECT_LT(x, 240) << "snow at " << x << "," << y;
-        }
+        count += !in_bar && (p & 0xFF) > 0xC0 && ((p >> 8) & 0xFF) > 0xC0;
       }
     }
-    EXPECT_GT(flake_pixels, 20);
+    return count;
   }
 
   Screen screen;
@@ -323,10 +327,16 @@ TEST_F(DemoRunTest, PlaysTheWholeShowAndExits) {
 TEST_F(DemoRunTest, EscapeDuringTheScenesExitsWithZero) {
   write_demo_data_set(directory, TEN_SECOND_VIDEO);
   Demo demo(directory, audio_file);
-  // The first frame can wait for GStreamer's first scan of its plugins.
-  ASSERT_TRUE(demo.wait_until_seen(30.0, [&] { return scene_shows(STAGE_PICTURES[0], 0, 0, SCALE); }))
-      << "the scene never showed";
-  const std::vector<uint32_t> pixels = screen.read();
+  // The first frame can wait for GStreamer's first scan of its plugins, and
+  // the flakes start above the screen.
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(demo.wait_until_seen(30.0, [&] {
+    if (!scene_shows(STAGE_PICTURES[0], 0, 0, SCALE)) {
+      return false;
+    }
+    pixels = screen.read();
+    return flake_pixels(pixels, 0, 255) > 20;
+  })) << "the scene never showed with its snow";
   save(pixels, "scene");
   expect_scene(pixels, STAGE_PICTURES[0]);
   press_escape();
