@@ -89,7 +89,9 @@ QualitySetting quality_setting(EncoderQuality quality) {
 // are set for speed on a few cores with results that do not depend on
 // timing: x264's frame threads are deterministic; VP9 runs in real-time mode
 // at a fixed speed level (not one adapted to the clock), tiles and rows in
-// parallel, at a constant quality.
+// parallel, at a constant quality. x264 makes no B-frames: mp4mux writes no
+// edit list for their reordering delay, and the pictures would start that
+// many frames late against the sound.
 std::string pipeline_description(const EncoderSettings& settings) {
   const QualitySetting quality = quality_setting(settings.quality);
   const std::string video_caps = "video/x-raw,format=BGRx,width=" + std::to_string(settings.width) +
@@ -104,7 +106,7 @@ std::string pipeline_description(const EncoderSettings& settings) {
   std::string audio;
   std::string mux;
   if (settings.format == EncoderFormat::mp4) {
-    video = "x264enc speed-preset=veryfast pass=qual quantizer=" + std::to_string(quality.x264_quality);
+    video = "x264enc speed-preset=veryfast bframes=0 pass=qual quantizer=" + std::to_string(quality.x264_quality);
     audio = "avenc_aac bitrate=" + std::to_string(quality.aac_bitrate);
     mux = "mp4mux";
   } else {
