@@ -85,13 +85,17 @@ QualitySetting quality_setting(EncoderQuality quality) {
 }
 
 // The pictures: BGRx as our 0xXXRRGGBB words lie in memory, encoded as
-// 4:2:0, the one chroma layout every player decodes. Both encoders
-// are set for speed on a few cores with results that do not depend on
-// timing: x264's frame threads are deterministic; VP9 runs in real-time mode
-// at a fixed speed level (not one adapted to the clock), tiles and rows in
-// parallel, at a constant quality. x264 makes no B-frames: mp4mux writes no
-// edit list for their reordering delay, and the pictures would start that
-// many frames late against the sound.
+// 4:2:0, the one chroma layout every player decodes. Each 2 x 2 block takes
+// the colour of its first pixel, unfiltered: exact for frames enlarged by an
+// even factor, whose pixels are whole blocks (a filter would bleed colour
+// across their edges).
+//
+// Both encoders are set for speed on a few cores with results that do not
+// depend on timing: x264's frame threads are deterministic; VP9 runs in
+// real-time mode at a fixed speed level (not one adapted to the clock), tiles
+// and rows in parallel, at a constrained quality. x264 makes no B-frames:
+// mp4mux writes no edit list for their reordering delay, and the pictures
+// would start that many frames late against the sound.
 std::string pipeline_description(const EncoderSettings& settings) {
   const QualitySetting quality = quality_setting(settings.quality);
   const std::string video_caps = "video/x-raw,format=BGRx,width=" + std::to_string(settings.width) +
@@ -100,7 +104,7 @@ std::string pipeline_description(const EncoderSettings& settings) {
   const std::string audio_caps = "audio/x-raw,format=F32LE,layout=interleaved,channels=2,channel-mask=(bitmask)0x3,rate=" +
                                  std::to_string(settings.sample_rate);
   const std::string sources = "appsrc name=pictures format=time caps=\"" + video_caps +
-                              "\" ! videoconvert ! video/x-raw,format=I420 ! {video} ! mux. appsrc name=sound format=time caps=\"" +
+                              "\" ! videoconvert chroma-mode=none dither=none ! video/x-raw,format=I420 ! {video} ! mux. appsrc name=sound format=time caps=\"" +
                               audio_caps + "\" ! audioconvert ! {audio} ! mux. {mux} name=mux ! filesink name=file";
   std::string video;
   std::string audio;

@@ -74,18 +74,55 @@ void describe_streams(const std::string& uri, DecodedMedia& media) {
 struct Collector {
   std::vector<uint64_t> wanted;  // nanoseconds, increasing
   std::size_t next_wanted = 0;
-  DecodedPicture last;  // the picture decoded last
-  bool have_last = false;
+  GstSample* last = nullptr;  // the picture decoded last
   DecodedMedia* media = nullptr;
   int sound_rate = 0;
   bool sound_started = false;
 };
 
+uint32_t channel(double value) { return static_cast<uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255)); }
+
+// 4:2:0 pictures to RGB by the stream's own matrix and range, exactly, each
+// chroma sample covering its 2 x 2 block. (videoconvert's fast integer path
+// comes back a level or two darker, which would be charged to the recording.)
+void to_rgb(const GstVideoFrame& frame, DecodedPicture& picture) {
+  const GstVideoInfo& info = frame.info;
+  double kr = 0;
+  double kb = 0;
+  gst_video_color_matrix_get_Kr_Kb(info.colorimetry.matrix, &kr, &kb);
+  const bool full = info.colorimetry.range == GST_VIDEO_COLOR_RANGE_0_255;
+  const double luma_offset = full ? 0 : 16;
+  const double luma_scale = full ? 255 : 219;
+  const double chroma_scale = full ? 255 : 224;
+  picture.width = GST_VIDEO_FRAME_WIDTH(&frame);
+  picture.height = GST_VIDEO_FRAME_HEIGHT(&frame);
+  picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
+  const auto* luma = static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, 0));
+  const auto* blue_difference = static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, 1));
+  const auto* red_difference = static_cast<const uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(&frame, 2));
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const double l = (luma[y * GST_VIDEO_FRAME_COMP_STRIDE(&frame, 0) + x] - luma_offset) / luma_scale;
+      const double pb = (blue_difference[(y / 2) * GST_VIDEO_FRAME_COMP_STRIDE(&frame, 1) + x / 2] - 128) / chroma_scale;
+      const double pr = (red_difference[(y / 2) * GST_VIDEO_FRAME_COMP_STRIDE(&frame, 2) + x / 2] - 128) / chroma_scale;
+      const double r = l + 2 * (1 - kr) * pr;
+      const double b = l + 2 * (1 - kb) * pb;
+      const double g = (l - kr * r - kb * b) / (1 - kr - kb);
+      picture.pixels[static_cast<std::size_t>(y) * picture.width + x] = channel(r) << 16 | channel(g) << 8 | channel(b);
+    }
+  }
+}
+
 // Every wanted time before `time` is answered by the picture decoded last.
 void answer_up_to(Collector& collector, uint64_t time) {
   while (collector.next_wanted < collector.wanted.size() && collector.wanted[collector.next_wanted] < time) {
-    if (collector.have_last) {
-      DecodedPicture picture = collector.last;
+    GstVideoInfo info;
+    GstVideoFrame frame;
+    if (collector.last && gst_video_info_from_caps(&info, gst_sample_get_caps(collector.last)) &&
+        gst_video_frame_map(&frame, &info, gst_sample_get_buffer(collector.last), GST_MAP_READ)) {
+      DecodedPicture picture;
+      to_rgb(frame, picture);
+      gst_video_frame_unmap(&frame);
       picture.time = collector.wanted[collector.next_wanted];
       collector.media->pictures.push_back(std::move(picture));
     }
@@ -102,23 +139,10 @@ GstFlowReturn on_picture(GstAppSink* sink, gpointer data) {
   GstBuffer* buffer = gst_sample_get_buffer(sample);
   const uint64_t time = GST_BUFFER_PTS(buffer);
   answer_up_to(collector, time);
-  GstVideoInfo info;
-  GstVideoFrame frame;
-  if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample)) &&
-      gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) {
-    DecodedPicture& last = collector.last;
-    last.width = GST_VIDEO_FRAME_WIDTH(&frame);
-    last.height = GST_VIDEO_FRAME_HEIGHT(&frame);
-    last.pixels.resize(static_cast<std::size_t>(last.width) * last.height);
-    for (int y = 0; y < last.height; ++y) {
-      std::memcpy(last.pixels.data() + static_cast<std::size_t>(y) * last.width,
-                  static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)) +
-                      static_cast<std::ptrdiff_t>(y) * GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0),
-                  static_cast<std::size_t>(last.width) * 4);
-    }
-    gst_video_frame_unmap(&frame);
-    collector.have_last = true;
+  if (collector.last) {
+    gst_sample_unref(collector.last);
   }
+  collector.last = gst_sample_ref(sample);
   ++collector.media->picture_count;
   collector.media->pictures_end =
       time + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
@@ -180,7 +204,7 @@ DecodedMedia decode_media(const std::filesystem::path& file, std::span<const dou
   }
   const std::string description =
       "uridecodebin uri=\"" + uri +
-      "\" name=decoder decoder. ! queue ! videoconvert ! video/x-raw,format=BGRx ! appsink name=pictures sync=false "
+      "\" name=decoder decoder. ! queue ! videoconvert ! video/x-raw,format=I420 ! appsink name=pictures sync=false "
       "decoder. ! queue ! audioconvert ! audioresample ! audio/x-raw,format=F32LE,layout=interleaved,channels=2,rate=" +
       std::to_string(sound_rate) + " ! appsink name=sound sync=false";
   GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
@@ -202,6 +226,9 @@ DecodedMedia decode_media(const std::filesystem::path& file, std::span<const dou
   gst_object_unref(pipeline);
   // Times past the last picture's start are shown by it, up to its end.
   answer_up_to(collector, media.pictures_end);
+  if (collector.last) {
+    gst_sample_unref(collector.last);
+  }
   return media;
 }
 
