@@ -370,9 +370,10 @@ int record_still(const StillSettings& settings) {
   Show show = open_show(settings.fps, settings.scale);
   const int64_t frame = record_frame_at(settings.seconds, settings.fps);
   if (frame >= show.timeline.frame_count) {
-    char end[32];
-    std::snprintf(end, sizeof end, "%.2f", static_cast<double>(show.timeline.end) / NANOSECONDS);
-    refuse("--still " + std::to_string(settings.seconds) + ": the show ends at " + end + " s");
+    char message[96];
+    std::snprintf(message, sizeof message, "--still %g: the show ends at %.2f s", settings.seconds,
+                  static_cast<double>(show.timeline.end) / NANOSECONDS);
+    refuse(message);
     return RECORD_REFUSED_STATUS;
   }
   OwnedCanvas picture(canvas_create(WIDTH * settings.scale, HEIGHT * settings.scale));

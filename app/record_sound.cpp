@@ -9,7 +9,7 @@ float sound_soft_limit(float sample) {
     return sample;
   }
   // tanh has slope 1 at 0 and approaches 1: scaled to the room above the
-  // knee, the curve meets the straight part smoothly and stays below 1.
+  // knee, the curve meets the straight part smoothly and stays within 1.
   constexpr float ROOM = 1.0f - SOUND_LIMIT_KNEE;
   const float limited = SOUND_LIMIT_KNEE + ROOM * std::tanh((level - SOUND_LIMIT_KNEE) / ROOM);
   return std::copysign(limited, sample);

@@ -11,7 +11,7 @@ inline constexpr float SOUND_LIMIT_KNEE = 0.8f;
 
 // Keeps a sum of sounds inside full scale without the hard corners of
 // clipping: a sample up to the knee is unchanged; above it the level bends
-// smoothly (same slope at the knee) toward full scale and never reaches it.
+// smoothly (same slope at the knee) toward full scale and never passes it.
 // It looks at one sample alone, so the same samples always give the same
 // result.
 float sound_soft_limit(float sample);
