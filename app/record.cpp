@@ -119,12 +119,11 @@ void draw_frame(Show& show, int64_t frame, Canvas& target, DrawTimes& times) {
       film_frames_rewind(show.film.get());
       show.film_pass = shown.pass;
     }
+    // Decoded at the output size already.
     const std::span<const uint32_t> picture = film_frames_picture_at(show.film.get(), shown.film_time);
+    std::copy(picture.begin(), picture.end(), target.pixels);
     times.film += seconds_since(start);
     if (!picture.empty()) {
-      start = Clock::now();
-      std::copy(picture.begin(), picture.end(), target.pixels);
-      times.scaling += seconds_since(start);
       return;
     }
   }
@@ -331,7 +330,7 @@ int record_show(const RecordSettings& settings) {
     const std::span<const float> samples = frame_sound(sound, settings.fps, frame);
     sound_seconds += seconds_since(start);
     start = Clock::now();
-    ok = encoder_push_picture(encoder.get()) && encoder_push_sound(encoder.get(), samples);
+    ok = encoder_push_sound(encoder.get(), samples) && encoder_push_picture(encoder.get());
     encoder_seconds += seconds_since(start);
     progress.update(frame + 1);
   }

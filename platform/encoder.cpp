@@ -64,6 +64,7 @@ constexpr std::array WEBM_ELEMENTS{
 // would only hold memory.
 constexpr guint64 MAX_QUEUED_PICTURES = 3;
 constexpr GstClockTime POLL_INTERVAL = 5 * GST_MSECOND;
+constexpr GstClockTime ENCODED_QUEUE_TIME = 5 * GST_SECOND;
 
 struct QualitySetting {
   int x264_quality;  // constant rate factor
@@ -103,9 +104,15 @@ std::string pipeline_description(const EncoderSettings& settings) {
                                  std::to_string(settings.fps) + "/1,pixel-aspect-ratio=1/1";
   const std::string audio_caps = "audio/x-raw,format=F32LE,layout=interleaved,channels=2,channel-mask=(bitmask)0x3,rate=" +
                                  std::to_string(settings.sample_rate);
+  // The muxers fill chunks of up to a quarter second stream by stream; the
+  // queues let each encoder run on meanwhile, so a stream never waits for the
+  // other to be handed over.
+  const std::string to_mux = " ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=" +
+                             std::to_string(ENCODED_QUEUE_TIME) + " ! mux.";
   const std::string sources = "appsrc name=pictures format=time caps=\"" + video_caps +
-                              "\" ! videoconvert chroma-mode=none dither=none ! video/x-raw,format=I420 ! {video} ! mux. appsrc name=sound format=time caps=\"" +
-                              audio_caps + "\" ! audioconvert ! {audio} ! mux. {mux} name=mux ! filesink name=file";
+                              "\" ! videoconvert chroma-mode=none dither=none ! video/x-raw,format=I420 ! {video}" +
+                              to_mux + " appsrc name=sound format=time caps=\"" + audio_caps +
+                              "\" ! audioconvert ! {audio}" + to_mux + " {mux} name=mux ! filesink name=file";
   std::string video;
   std::string audio;
   std::string mux;

@@ -66,7 +66,8 @@ std::span<uint32_t> encoder_picture(Encoder* encoder);
 bool encoder_push_picture(Encoder* encoder);
 
 // Hands over the next stretch of sound: interleaved stereo samples (left,
-// right), following the previous stretch without a gap.
+// right), following the previous stretch without a gap. Sound and pictures
+// may be handed over in step, or either a few seconds ahead.
 bool encoder_push_sound(Encoder* encoder, std::span<const float> stereo);
 
 // Ends both streams and waits until the file is complete and closed.

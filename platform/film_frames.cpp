@@ -6,10 +6,27 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
+namespace {
+
+// Where each decoded stream goes as it appears: the wanted kind into `bin`,
+// every other into a sink that drops it. (A decoding bin, not playbin: playbin
+// also tries the machine's video sinks, and some of those start display
+// systems of their own.)
+struct StreamRouting {
+  GstElement* pipeline = nullptr;
+  GstElement* bin = nullptr;
+  const char* kind = "";  // caps name prefix: "video/" or "audio/"
+  std::atomic<bool> all_streams_seen{false};
+};
+
+}  // namespace
+
 struct FilmFrames {
+  std::unique_ptr<StreamRouting> routing;
   GstPointer<GstElement> pipeline;
   GstPointer<GstElement> sink;
   GstPointer<GstBus> bus;
@@ -33,53 +50,93 @@ struct FilmFrames {
 
 namespace {
 
-// playbin's "flags": which kinds of stream it plays.
-constexpr guint PLAY_VIDEO_ONLY = 0x1;
-constexpr guint PLAY_AUDIO_ONLY = 0x2;
-
 constexpr GstClockTime PREROLL_TIMEOUT = 30 * GST_SECOND;
-constexpr GstClockTime PULL_TIMEOUT = 20 * GST_MSECOND;
+constexpr GstClockTime POLL_TIMEOUT = 20 * GST_MSECOND;
 
-// A playbin for the file that hands what it decodes to an appsink named
-// "out" at the end of `sink_description`, as fast as it is taken.
+void route_stream(GstElement*, GstPad* pad, gpointer data) {
+  auto& routing = *static_cast<StreamRouting*>(data);
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  if (!caps) {
+    caps = gst_pad_query_caps(pad, nullptr);
+  }
+  const bool wanted = !gst_caps_is_empty(caps) &&
+                      g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), routing.kind);
+  gst_caps_unref(caps);
+  GstPointer<GstPad> target(gst_element_get_static_pad(routing.bin, "sink"));
+  if (wanted && !gst_pad_is_linked(target.get()) && gst_pad_link(pad, target.get()) == GST_PAD_LINK_OK) {
+    return;
+  }
+  GstElement* drop = gst_element_factory_make("fakesink", nullptr);
+  g_object_set(drop, "sync", FALSE, "async", FALSE, nullptr);
+  gst_bin_add(GST_BIN(routing.pipeline), drop);
+  gst_element_sync_state_with_parent(drop);
+  GstPointer<GstPad> drop_pad(gst_element_get_static_pad(drop, "sink"));
+  gst_pad_link(pad, drop_pad.get());
+}
+
+void streams_complete(GstElement*, gpointer data) {
+  static_cast<StreamRouting*>(data)->all_streams_seen = true;
+}
+
+// A pipeline decoding the file and handing the streams of one kind to an
+// appsink named "out" at the end of `sink_description`, as fast as it is
+// taken; prerolled. Empty when the file is missing or has no such stream.
 struct Decoding {
   GstPointer<GstElement> pipeline;
   GstPointer<GstElement> sink;
   GstPointer<GstBus> bus;
+  std::unique_ptr<StreamRouting> routing;  // read by the decoder's threads
 };
 
-Decoding start_decoding(const char* path, guint flags, const char* sink_property,
-                        const std::string& sink_description) {
+Decoding start_decoding(const char* path, const char* kind, const std::string& sink_description) {
   Decoding decoding;
   if (!gst_init_check(nullptr, nullptr, nullptr)) {
     return decoding;
   }
   std::unique_ptr<gchar, decltype(&g_free)> uri(gst_filename_to_uri(path, nullptr), g_free);
-  GstPointer<GstElement> pipeline = make_gst_element("playbin");
+  GstPointer<GstElement> pipeline(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new(nullptr))));
+  GstElement* decoder = gst_element_factory_make("uridecodebin", nullptr);
   GstElement* bin = gst_parse_bin_from_description(sink_description.c_str(), TRUE, nullptr);
-  if (!uri || !pipeline || !bin) {
-    if (bin) {
-      gst_object_unref(gst_object_ref_sink(bin));
+  if (!uri || !decoder || !bin) {
+    for (GstElement* element : {decoder, bin}) {
+      if (element) {
+        gst_object_unref(gst_object_ref_sink(element));
+      }
     }
     return decoding;
   }
+  gst_bin_add_many(GST_BIN(pipeline.get()), decoder, bin, nullptr);
+  decoding.routing = std::make_unique<StreamRouting>();
+  decoding.routing->pipeline = pipeline.get();
+  decoding.routing->bin = bin;
+  decoding.routing->kind = kind;
+  g_object_set(decoder, "uri", uri.get(), nullptr);
+  g_signal_connect(decoder, "pad-added", G_CALLBACK(route_stream), decoding.routing.get());
+  g_signal_connect(decoder, "no-more-pads", G_CALLBACK(streams_complete), decoding.routing.get());
   decoding.sink.reset(gst_bin_get_by_name(GST_BIN(bin), "out"));
-  g_object_set(pipeline.get(), "uri", uri.get(), "flags", flags, sink_property, bin, nullptr);
   decoding.bus.reset(gst_element_get_bus(pipeline.get()));
+
   gst_element_set_state(pipeline.get(), GST_STATE_PAUSED);
-  const GstStateChangeReturn preroll = gst_element_get_state(pipeline.get(), nullptr, nullptr, PREROLL_TIMEOUT);
-  if (preroll == GST_STATE_CHANGE_FAILURE || preroll == GST_STATE_CHANGE_ASYNC) {
-    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
-    return {};
+  GstPointer<GstPad> wanted_pad(gst_element_get_static_pad(bin, "sink"));
+  for (GstClockTime waited = 0; waited < PREROLL_TIMEOUT; waited += POLL_TIMEOUT) {
+    const GstStateChangeReturn preroll = gst_element_get_state(pipeline.get(), nullptr, nullptr, POLL_TIMEOUT);
+    if (preroll == GST_STATE_CHANGE_SUCCESS || preroll == GST_STATE_CHANGE_NO_PREROLL) {
+      decoding.pipeline = std::move(pipeline);
+      return decoding;
+    }
+    if (preroll == GST_STATE_CHANGE_FAILURE ||
+        (decoding.routing->all_streams_seen && !gst_pad_is_linked(wanted_pad.get()))) {
+      break;
+    }
   }
-  decoding.pipeline = std::move(pipeline);
-  return decoding;
+  gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+  return {};
 }
 
 // The next decoded sample; null at the end of the stream or after an error.
 GstSamplePointer pull_sample(GstElement* sink, GstBus* bus) {
   for (;;) {
-    if (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), PULL_TIMEOUT)) {
+    if (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), POLL_TIMEOUT)) {
       return GstSamplePointer(sample);
     }
     if (gst_app_sink_is_eos(GST_APP_SINK(sink))) {
@@ -128,7 +185,7 @@ FilmFramesHandle film_frames_open(const char* path, int width, int height) {
   const std::string sink = "videoconvert ! videoscale add-borders=false ! video/x-raw,format=BGRx,width=" +
                            std::to_string(width) + ",height=" + std::to_string(height) +
                            ",pixel-aspect-ratio=1/1 ! appsink name=out sync=false max-buffers=2";
-  Decoding decoding = start_decoding(path, PLAY_VIDEO_ONLY, "video-sink", sink);
+  Decoding decoding = start_decoding(path, "video/", sink);
   if (!decoding.pipeline) {
     return nullptr;
   }
@@ -140,6 +197,7 @@ FilmFramesHandle film_frames_open(const char* path, int width, int height) {
     film->length = static_cast<uint64_t>(duration);
   }
   gst_element_set_state(decoding.pipeline.get(), GST_STATE_PLAYING);
+  film->routing = std::move(decoding.routing);
   film->pipeline = std::move(decoding.pipeline);
   film->sink = std::move(decoding.sink);
   film->bus = std::move(decoding.bus);
@@ -174,7 +232,7 @@ void film_frames_rewind(FilmFrames* film) {
 std::vector<float> film_sound_read(const char* path, int rate) {
   const std::string sink = "audioconvert ! audioresample ! audio/x-raw,format=F32LE,layout=interleaved,channels=2,rate=" +
                            std::to_string(rate) + " ! appsink name=out sync=false";
-  Decoding decoding = start_decoding(path, PLAY_AUDIO_ONLY, "audio-sink", sink);
+  Decoding decoding = start_decoding(path, "audio/", sink);
   std::vector<float> sound;
   if (!decoding.pipeline) {
     return sound;

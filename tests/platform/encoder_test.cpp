@@ -121,6 +121,24 @@ TEST_F(EncoderTest, FileThatCannotBeWrittenIsReportedAtTheStart) {
   EXPECT_FALSE(encoder_finish(encoder.get()));
 }
 
+TEST_F(EncoderTest, SoundHandedOverInStepWithThePicturesDoesNotStall) {
+  // Each picture and then its own sound, at 60 frames a second: the muxers
+  // fill chunks of a quarter second at a time, beyond the sound handed over,
+  // while the pictures wait in a queue of three.
+  for (EncoderFormat format : {EncoderFormat::mp4, EncoderFormat::webm}) {
+    EncoderSettings settings = settings_for(format, directory / (format == EncoderFormat::mp4 ? "a.mp4" : "a.webm"));
+    settings.fps = 60;
+    EncoderHandle encoder = encoder_open(settings);
+    for (int frame = 0; frame < 180; ++frame) {
+      const std::span<uint32_t> picture = encoder_picture(encoder.get());
+      std::fill(picture.begin(), picture.end(), 0xFF000000u | static_cast<uint32_t>(frame * 0x010101));
+      ASSERT_TRUE(encoder_push_picture(encoder.get()));
+      ASSERT_TRUE(encoder_push_sound(encoder.get(), std::vector<float>(2 * 800, 0.25f)));
+    }
+    ASSERT_TRUE(encoder_finish(encoder.get())) << encoder_error(encoder.get());
+  }
+}
+
 bool stop_now() { return true; }
 
 TEST_F(EncoderTest, StopRequestEndsTheWaitForTheEncoders) {

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +81,20 @@ TEST_F(FilmFramesTest, MissingOrUnplayableFilmGivesNothing) {
     EXPECT_EQ(film_frames_open(path.c_str(), WIDTH, HEIGHT), nullptr) << path;
     EXPECT_TRUE(film_sound_read(path.c_str(), 48000).empty()) << path;
   }
+}
+
+TEST_F(FilmFramesTest, FilmWithoutSoundOrWithoutPicturesGivesNothingOfThatKindAtOnce) {
+  const std::filesystem::path silent = directory / "silent.avi";
+  const std::filesystem::path sound_only = directory / "sound.wav";
+  ASSERT_TRUE(run_writing_pipeline("videotestsrc num-buffers=10 ! video/x-raw,width=64,height=48,framerate=10/1 ! "
+                                   "jpegenc ! avimux ! filesink location=" + silent.string()));
+  ASSERT_TRUE(run_writing_pipeline("audiotestsrc num-buffers=10 ! wavenc ! filesink location=" + sound_only.string()));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NE(film_frames_open(silent.c_str(), WIDTH, HEIGHT), nullptr);
+  EXPECT_TRUE(film_sound_read(silent.c_str(), 48000).empty());
+  EXPECT_EQ(film_frames_open(sound_only.c_str(), WIDTH, HEIGHT), nullptr);
+  EXPECT_FALSE(film_sound_read(sound_only.c_str(), 48000).empty());
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
 }
 
 }  // namespace

@@ -175,6 +175,21 @@ GstFlowReturn on_sound(GstAppSink* sink, gpointer data) {
   return GST_FLOW_OK;
 }
 
+struct Branches {
+  GstElement* pictures;
+  GstElement* sound;
+};
+
+void link_by_kind(GstElement*, GstPad* pad, gpointer data) {
+  const auto& branches = *static_cast<Branches*>(data);
+  GstCaps* caps = gst_pad_query_caps(pad, nullptr);
+  const bool video = g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "video/");
+  gst_caps_unref(caps);
+  GstPad* target = gst_element_get_static_pad(video ? branches.pictures : branches.sound, "sink");
+  gst_pad_link(pad, target);
+  gst_object_unref(target);
+}
+
 void connect(GstElement* pipeline, const char* name, GstFlowReturn (*on_sample)(GstAppSink*, gpointer),
              Collector& collector) {
   GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), name);
@@ -202,15 +217,23 @@ DecodedMedia decode_media(const std::filesystem::path& file, std::span<const dou
   for (double seconds : picture_times) {
     collector.wanted.push_back(static_cast<uint64_t>(std::llround(seconds * 1e9)));
   }
-  const std::string description =
-      "uridecodebin uri=\"" + uri +
-      "\" name=decoder decoder. ! queue ! videoconvert ! video/x-raw,format=I420 ! appsink name=pictures sync=false "
-      "decoder. ! queue ! audioconvert ! audioresample ! audio/x-raw,format=F32LE,layout=interleaved,channels=2,rate=" +
-      std::to_string(sound_rate) + " ! appsink name=sound sync=false";
-  GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
-  if (!pipeline) {
+  // Each decoded stream to its branch by kind, whatever order they come in.
+  GstElement* pipeline = gst_pipeline_new(nullptr);
+  GstElement* decoder = gst_element_factory_make("uridecodebin", nullptr);
+  GstElement* pictures = gst_parse_bin_from_description(
+      "queue ! videoconvert ! video/x-raw,format=I420 ! appsink name=pictures sync=false", TRUE, nullptr);
+  GstElement* sound = gst_parse_bin_from_description(
+      ("queue ! audioconvert ! audioresample ! audio/x-raw,format=F32LE,layout=interleaved,channels=2,rate=" +
+       std::to_string(sound_rate) + " ! appsink name=sound sync=false")
+          .c_str(),
+      TRUE, nullptr);
+  if (!decoder || !pictures || !sound) {
     return media;
   }
+  gst_bin_add_many(GST_BIN(pipeline), decoder, pictures, sound, nullptr);
+  g_object_set(decoder, "uri", uri.c_str(), nullptr);
+  Branches branches{pictures, sound};
+  g_signal_connect(decoder, "pad-added", G_CALLBACK(link_by_kind), &branches);
   connect(pipeline, "pictures", on_picture, collector);
   connect(pipeline, "sound", on_sound, collector);
   gst_element_set_state(pipeline, GST_STATE_PLAYING);
