@@ -42,6 +42,12 @@ PendingFile PendingFile::create(const std::string& path, std::string& error) {
   PendingFile file;
   file.path_ = path;
   const std::filesystem::path place(path);
+  std::error_code unknown;
+  if (std::filesystem::is_directory(place, unknown)) {
+    // The rename at the end would fail: better said before any work.
+    error = path + " is a directory";
+    return file;
+  }
   std::string pattern = (place.parent_path() / ("." + place.filename().string() + ".XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');

@@ -16,8 +16,8 @@ class PendingFile {
   ~PendingFile();
 
   // Creates the temporary file, hidden beside `path`, with the permissions a
-  // new file would get. On failure the result has no temporary file and
-  // `error` says why.
+  // new file would get. On failure (also when `path` is a directory) the
+  // result has no temporary file and `error` says why.
   static PendingFile create(const std::string& path, std::string& error);
 
   const std::string& path() const { return path_; }

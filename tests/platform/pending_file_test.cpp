@@ -69,11 +69,17 @@ TEST_F(PendingFileTest, LeftUncommittedItGoesAndThePlaceIsUntouched) {
   EXPECT_EQ(file_count(directory), 1);
 }
 
-TEST_F(PendingFileTest, DirectoryThatCannotTakeItIsNamedInTheError) {
+TEST_F(PendingFileTest, PlaceThatCannotTakeItIsNamedInTheError) {
   std::string error;
   PendingFile file = PendingFile::create("/nonexistent/tuk/show.mp4", error);
   EXPECT_EQ(file.temporary_path(), "");
   EXPECT_EQ(error, "cannot write in /nonexistent/tuk: No such file or directory");
+
+  std::filesystem::create_directory(path);
+  file = PendingFile::create(path, error);
+  EXPECT_EQ(file.temporary_path(), "");
+  EXPECT_EQ(error, path + " is a directory");
+  EXPECT_EQ(file_count(directory), 1);
 }
 
 }  // namespace

@@ -247,6 +247,8 @@ struct Format {
   const char* audio;
 };
 
+void PrintTo(const Format& format, std::ostream* out) { *out << format.name; }
+
 class RecordFormatTest : public RecordRunTest, public testing::WithParamInterface<Format> {};
 
 TEST_P(RecordFormatTest, RecordingHoldsTheWholeShowWithItsSoundAndRepeatsExactly) {
