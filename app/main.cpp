@@ -2,6 +2,7 @@
 #include "app/demo.h"
 #include "app/music.h"
 #include "app/options.h"
+#include "app/present.h"
 #include "app/record.h"
 #include "app/scene.h"
 #include "app/timer.h"

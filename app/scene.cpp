@@ -2,6 +2,7 @@
 
 #include "app/demo.h"
 #include "app/snow.h"
+#include "app/texture.h"
 #include "app/timer.h"
 #include "assets/asset.h"
 #include "assets/image.h"

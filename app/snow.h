@@ -1,6 +1,6 @@
 #pragma once
 
-#include "assets/image.h"
+#include "app/texture.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "app/video.h"
 
 #include "app/demo.h"
+#include "app/present.h"
 #include "app/timer.h"
 #include "canvas/canvas.h"
 #include "display/display.h"

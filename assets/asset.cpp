@@ -1,5 +1,7 @@
 #include "assets/asset.h"
 
+#include "platform/owned_file.h"
+
 #include <unzip.h>
 
 #include <algorithm>
@@ -22,11 +24,6 @@ constexpr int64_t ASSET_MAX_SIZE = std::numeric_limits<int32_t>::max();
 
 // minizip's flag for comparing member names without regard to letter case.
 constexpr int ZIP_NAMES_IGNORE_CASE = 2;
-
-struct FileClose {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using OwnedFile = std::unique_ptr<std::FILE, FileClose>;
 
 struct DataFree {
   void operator()(uint8_t* data) const { std::free(data); }

@@ -62,6 +62,7 @@ int32_t asset_read(AssetBlob& blob, void* destination, int32_t count);
 // Frees the blob's data block and leaves the record with size 0 and no data.
 void asset_release(AssetBlob& blob);
 
+// Zip archives are kept, but the demo reads loose files only.
 // Opens a zip archive for the source (closing any open one first); 1 on success.
 int asset_open_archive(AssetSource& source, const char* path);
 void asset_close_archive(AssetSource& source);

@@ -1,11 +1,9 @@
 #include "assets/image.h"
 
 #include "platform/message_box.h"
-#include "render/render.h"
 
 #include <png.h>
 
-#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
@@ -160,14 +158,4 @@ Canvas image_load_png(AssetBlob blob) {
   }
   canvas->has_alpha = header.has_alpha;
   return canvas.release();
-}
-
-int image_load_texture(TextureAsset& asset, AssetBlob blob) {
-  const char* name = blob.name;
-  const char* name_end = std::find(name, name + sizeof asset.name - 1, '\0');
-  *std::copy(name, name_end, asset.name) = '\0';
-  const OwnedCanvas picture(image_load_png(blob));
-  // The renderer keeps its own copy of the pixels.
-  asset.texture = sr_upload_texture(picture->width, picture->height, 4, picture->pixels);
-  return 1;
 }

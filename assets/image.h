@@ -8,12 +8,6 @@
 
 struct png_struct_def;  // libpng's read structure (png_structp)
 
-// A picture registered with the renderer: its texture id and the file name.
-struct TextureAsset {
-  int32_t texture = -1;
-  char name[20] = {};  // the blob's name, cut to 19 characters
-};
-
 // Largest picture the decoder accepts: a side of 16384 pixels and a pixel block
 // of 256 MiB. Larger headers are refused as corrupt before anything is allocated.
 inline constexpr uint32_t IMAGE_MAX_SIDE = 16384;
@@ -30,8 +24,3 @@ Canvas image_load_png(AssetBlob blob);
 // libpng's read function: serves the AssetBlob behind the I/O pointer through
 // asset_read, and raises libpng's error when the blob runs out.
 void image_read_callback(png_struct_def* png, uint8_t* bytes, std::size_t count);
-
-// Decodes the blob and registers the picture as a renderer texture; a picture
-// that fails to decode is registered as an empty 0 x 0 texture, which is never
-// drawn. Fills the asset and returns 1.
-int image_load_texture(TextureAsset& asset, AssetBlob blob);

@@ -28,7 +28,9 @@ std::vector<uint8_t> image_encode_png(const Canvas& canvas) {
     rows[at++] = static_cast<uint8_t>(p >> 16);
     rows[at++] = static_cast<uint8_t>(p >> 8);
     rows[at++] = static_cast<uint8_t>(p);
-    if (alpha) rows[at++] = static_cast<uint8_t>(p >> 24);
+    if (alpha) {
+      rows[at++] = static_cast<uint8_t>(p >> 24);
+    }
   }
 
   std::vector<uint8_t> out;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
+#if TUK_X86_SIMD
 #include <emmintrin.h>
 #endif
 
@@ -73,7 +73,7 @@ void crossfade_scalar(uint32_t* dst, const uint32_t* src, std::size_t count, uin
   }
 }
 
-#if defined(__SSE2__)
+#if TUK_X86_SIMD
 
 // Four pixels per step: the 16 bytes are widened to two registers of eight
 // 16-bit lanes (four lanes for each of two pixels), multiplied, added,
@@ -234,7 +234,7 @@ void crossfade_sse2(uint32_t* dst, const uint32_t* src, std::size_t count, uint3
 
 #else
 
-// Without SSE2 there is one path; ROW_PATHS never names the vector one.
+// Without the vector paths there is one version; simd_level() is then scalar.
 constexpr auto blend_sse2 = blend_scalar;
 constexpr auto fade_sse2 = fade_scalar;
 constexpr auto fade_into_sse2 = fade_into_scalar;
@@ -245,42 +245,42 @@ constexpr auto crossfade_sse2 = crossfade_scalar;
 
 }  // namespace
 
-void canvas_row_blend(RowPath path, uint32_t* dst, const uint32_t* src, std::size_t count, BlendSource source) {
-  if (path == RowPath::sse2) {
+void canvas_row_blend(SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count, BlendSource source) {
+  if (simd >= SimdLevel::sse2) {
     blend_sse2(dst, src, count, source);
   } else {
     blend_scalar(dst, src, count, source);
   }
 }
 
-void canvas_row_fade(RowPath path, uint32_t* dst, const uint32_t* src, std::size_t count, uint32_t level,
+void canvas_row_fade(SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count, uint32_t level,
                      uint32_t colour) {
-  if (path == RowPath::sse2) {
+  if (simd >= SimdLevel::sse2) {
     fade_sse2(dst, src, count, level, colour);
   } else {
     fade_scalar(dst, src, count, level, colour);
   }
 }
 
-void canvas_row_fade_into(RowPath path, uint32_t* dst, const uint32_t* src, std::size_t count, uint32_t level,
+void canvas_row_fade_into(SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count, uint32_t level,
                           uint32_t colour) {
-  if (path == RowPath::sse2) {
+  if (simd >= SimdLevel::sse2) {
     fade_into_sse2(dst, src, count, level, colour);
   } else {
     fade_into_scalar(dst, src, count, level, colour);
   }
 }
 
-void canvas_row_add(RowPath path, uint32_t* dst, const uint32_t* src, std::size_t count) {
-  if (path == RowPath::sse2) {
+void canvas_row_add(SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count) {
+  if (simd >= SimdLevel::sse2) {
     add_sse2(dst, src, count);
   } else {
     add_scalar(dst, src, count);
   }
 }
 
-void canvas_row_crossfade(RowPath path, uint32_t* dst, const uint32_t* src, std::size_t count, uint32_t level) {
-  if (path == RowPath::sse2) {
+void canvas_row_crossfade(SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count, uint32_t level) {
+  if (simd >= SimdLevel::sse2) {
     crossfade_sse2(dst, src, count, level);
   } else {
     crossfade_scalar(dst, src, count, level);

@@ -1,22 +1,15 @@
 #pragma once
 
 // Row kernels behind the blits and fades of canvas/blit.h. Each exists as a
-// scalar version (the portable fallback and the reference) and, on x86, as an
-// SSE2 version that gives bit-identical results several pixels per step.
-// The path is a parameter so that tests can hold one against the other.
+// scalar version (the portable fallback and the reference) and an SSE2
+// version that gives bit-identical results several pixels per step. The
+// instruction level is a parameter (the blits pass simd_level(); a level
+// above sse2 takes the SSE2 version) so that tests can hold one against the other.
+
+#include "platform/simd.h"
 
 #include <cstddef>
 #include <cstdint>
-
-enum class RowPath { scalar, sse2 };
-
-#if defined(__SSE2__)
-inline constexpr RowPath FAST_ROW_PATH = RowPath::sse2;
-inline constexpr RowPath ROW_PATHS[] = {RowPath::scalar, RowPath::sse2};
-#else
-inline constexpr RowPath FAST_ROW_PATH = RowPath::scalar;
-inline constexpr RowPath ROW_PATHS[] = {RowPath::scalar};
-#endif
 
 // Where the blended colour comes from: (source pixel & keep_mask) | colour_bits.
 // Plain blits keep the whole pixel; a tint keeps only the alpha byte and
@@ -35,20 +28,20 @@ constexpr BlendSource blend_source(uint32_t colour, bool tint) {
 
 // Every byte, alpha included: d = (d * (255 - a) + s * a) >> 8 with a the
 // source alpha, written even when a is 0.
-void canvas_row_blend(RowPath path, uint32_t* dst, const uint32_t* src, std::size_t count, BlendSource source);
+void canvas_row_blend(SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count, BlendSource source);
 
 // All four bytes: d = (s * level + colour * (255 - level)) >> 8. dst may equal src.
-void canvas_row_fade(RowPath path, uint32_t* dst, const uint32_t* src, std::size_t count, uint32_t level,
+void canvas_row_fade(SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count, uint32_t level,
                      uint32_t colour);
 
 // Source pixels with alpha above FADE_ALPHA_THRESHOLD fade toward the colour
 // with weight (level * alpha) >> 8; the others are copied unchanged.
-void canvas_row_fade_into(RowPath path, uint32_t* dst, const uint32_t* src, std::size_t count, uint32_t level,
+void canvas_row_fade_into(SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count, uint32_t level,
                           uint32_t colour);
 
 // Per-byte saturating dst += src over whole pixel pairs: an odd last pixel is
 // left alone.
-void canvas_row_add(RowPath path, uint32_t* dst, const uint32_t* src, std::size_t count);
+void canvas_row_add(SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count);
 
 // All four bytes: d = (s * level + d * (255 - level)) >> 8, level 0 .. 254.
-void canvas_row_crossfade(RowPath path, uint32_t* dst, const uint32_t* src, std::size_t count, uint32_t level);
+void canvas_row_crossfade(SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count, uint32_t level);

@@ -40,6 +40,8 @@ void canvas_blit_alpha(Canvas& dst, const Canvas& src, int32_t dx, int32_t dy, i
 // The whole source blended at (x, y).
 void canvas_blit_alpha_at(Canvas& dst, const Canvas& src, int32_t x, int32_t y);
 
+// The fades, canvas_add and canvas_crossfade below are kept, but the demo never calls them.
+
 // Every byte of every pixel toward the colour: p = (p * L + c * (255 - L)) >> 8
 // with L the low byte of level.
 void canvas_fade(Canvas& canvas, int32_t level, uint32_t colour);

@@ -10,8 +10,6 @@
 
 Canvas window_canvas;
 Canvas screen_canvas;
-int32_t* depth_buffer = nullptr;
-int32_t* row_offsets = nullptr;
 uint32_t pixel_white = 0;
 uint32_t pixel_black = 0;
 
@@ -19,8 +17,6 @@ namespace {
 
 // Blocks behind the screen globals; the globals are views into them.
 std::unique_ptr<uint32_t[]> framebuffer_block;
-std::unique_ptr<int32_t[]> depth_block;
-std::unique_ptr<int32_t[]> row_offsets_block;
 
 }  // namespace
 
@@ -69,7 +65,6 @@ void canvas_screen_init_geometry(int32_t width, int32_t height, int32_t window_h
     platform_message_box("huff", "aaaaaaaaaaaaaaargg...  HUSK:    \nint  WIDTH = 320, HEIGHT = 240;");
     return;
   }
-  const auto render_pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   const auto frame_pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(window_height);
 
   screen_canvas.width = width;
@@ -77,19 +72,10 @@ void canvas_screen_init_geometry(int32_t width, int32_t height, int32_t window_h
   window_canvas.width = width;
   window_canvas.height = window_height;
 
-  depth_block = std::make_unique_for_overwrite<int32_t[]>(render_pixels);
-  depth_buffer = depth_block.get();
-
   framebuffer_block = std::make_unique<uint32_t[]>(frame_pixels);  // zeroed, bars included
   window_canvas.pixels = framebuffer_block.get();
   screen_canvas.pixels =
       framebuffer_block.get() + static_cast<std::size_t>(canvas_letterbox_rows(height, window_height)) * width;
-
-  row_offsets_block = std::make_unique_for_overwrite<int32_t[]>(static_cast<std::size_t>(height));
-  row_offsets = row_offsets_block.get();
-  for (int32_t i = 0; i < height; ++i) {
-    row_offsets[i] = i * width;
-  }
 
   pixel_white = 0xFFFFFFFFu;
   pixel_black = 0xFF000000u;
@@ -97,12 +83,8 @@ void canvas_screen_init_geometry(int32_t width, int32_t height, int32_t window_h
 
 void canvas_screen_free() {
   framebuffer_block.reset();
-  depth_block.reset();
-  row_offsets_block.reset();
   window_canvas.pixels = nullptr;
   screen_canvas.pixels = nullptr;
-  depth_buffer = nullptr;
-  row_offsets = nullptr;
 }
 
 void canvas_screen_clear() {
@@ -112,12 +94,6 @@ void canvas_screen_clear() {
 }
 
 Canvas* canvas_screen_get() { return &screen_canvas; }
-
-void canvas_depth_clear() {
-  std::fill_n(depth_buffer,
-              static_cast<std::size_t>(screen_canvas.width) * static_cast<std::size_t>(screen_canvas.height),
-              DEPTH_CLEAR_VALUE);
-}
 
 int32_t canvas_scale_x(float f) { return static_cast<int32_t>(static_cast<float>(screen_canvas.width) * f); }
 

@@ -9,8 +9,6 @@ inline constexpr int32_t WIDTH = 512;
 inline constexpr int32_t HEIGHT = 384;
 inline constexpr int32_t WINDOW_HEIGHT = 384;
 
-inline constexpr int32_t DEPTH_CLEAR_VALUE = 10000;
-
 // An image of 0xAARRGGBB pixels, rows `width` apart, top row first. The record
 // does not own its block: copies share the pointer, the creator releases it.
 struct Canvas {
@@ -85,8 +83,6 @@ void canvas_hline(Canvas& canvas, int32_t x0, int32_t y, int32_t x1, uint32_t pi
 // window_canvas (all of it) and screen_canvas (the render area).
 extern Canvas window_canvas;
 extern Canvas screen_canvas;
-extern int32_t* depth_buffer;  // WIDTH x HEIGHT entries
-extern int32_t* row_offsets;   // HEIGHT entries, i x WIDTH
 extern uint32_t pixel_white;
 extern uint32_t pixel_black;
 
@@ -104,10 +100,7 @@ void canvas_screen_init_geometry(int32_t width, int32_t height, int32_t window_h
 void canvas_screen_free();
 // Sets the render area to 0; the bars are left alone.
 void canvas_screen_clear();
-// Hands the whole framebuffer to the display; a frame it refuses is dropped.
-void canvas_present();
 Canvas* canvas_screen_get();
-void canvas_depth_clear();
 
 // screen_canvas's width or height times f, truncated toward zero.
 int32_t canvas_scale_x(float f);

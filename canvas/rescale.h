@@ -2,6 +2,8 @@
 
 #include "canvas/canvas.h"
 
+// Kept, but the demo never rescales a canvas.
+//
 // Resizes the canvas in place to width x factor_x by height x factor_y (each
 // truncated toward zero). Every new pixel takes the nearest source pixel
 // toward the top left, stepping through the source in 16.16 fixed point, so

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+// Kept, but the demo draws no text into canvases: its pictures carry their own.
+
 // Where the text cell starts inside the box, from its left and top edges.
 inline constexpr int32_t TEXT_CELL_OFFSET = 10;
 

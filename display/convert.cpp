@@ -1,13 +1,12 @@
 #include "display/convert.h"
 
-#include <algorithm>
+#include "platform/simd.h"
+
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__SSE2__)
+#if TUK_X86_SIMD
 #include <immintrin.h>
-#define TUK_CONVERT_X86 1
-#define TUK_AVX2 __attribute__((target("avx2")))
 #endif
 
 namespace {
@@ -53,11 +52,7 @@ inline void put_bgr555(uint8_t* d, uint32_t p) {
 // Converts whole groups from the start of a row and returns how many pixels it did.
 using GroupFn = int32_t (*)(const uint32_t* source, uint8_t* destination, int32_t count);
 
-ConvertLevel level_limit = ConvertLevel::avx2;
-
-ConvertLevel active_level() { return std::min(convert_best_level(), level_limit); }
-
-#if TUK_CONVERT_X86
+#if TUK_X86_SIMD
 
 // --- SSE2: every x86-64 has it. ---
 
@@ -150,17 +145,17 @@ int32_t packed16_sse2(const uint32_t* source, uint8_t* destination, int32_t coun
 // processor has it. Byte shuffles replace the masking for the 32- and 24-bit
 // layouts. ---
 
-TUK_AVX2 inline __m256i load8(const uint32_t* source) {
+[[gnu::target("avx2")]] inline __m256i load8(const uint32_t* source) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source));
 }
-TUK_AVX2 inline void store_bytes32(uint8_t* destination, __m256i v) {
+[[gnu::target("avx2")]] inline void store_bytes32(uint8_t* destination, __m256i v) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination), v);
 }
 
 // Byte picks for each 16-byte lane (-1 writes zero).
-TUK_AVX2 inline __m256i lane_shuffle(__m128i picks) { return _mm256_broadcastsi128_si256(picks); }
+[[gnu::target("avx2")]] inline __m256i lane_shuffle(__m128i picks) { return _mm256_broadcastsi128_si256(picks); }
 
-TUK_AVX2 int32_t swap32_avx2(const uint32_t* source, uint8_t* destination, int32_t count) {
+[[gnu::target("avx2")]] int32_t swap32_avx2(const uint32_t* source, uint8_t* destination, int32_t count) {
   const __m256i picks = lane_shuffle(_mm_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1));
   int32_t i = 0;
   for (; i + 16 <= count; i += 16) {
@@ -171,7 +166,7 @@ TUK_AVX2 int32_t swap32_avx2(const uint32_t* source, uint8_t* destination, int32
 }
 
 template <bool SWAP>
-TUK_AVX2 int32_t packed24_avx2(const uint32_t* source, uint8_t* destination, int32_t count) {
+[[gnu::target("avx2")]] int32_t packed24_avx2(const uint32_t* source, uint8_t* destination, int32_t count) {
   // Each lane's four pixels become 12 bytes at the bottom of the lane.
   const __m256i picks = SWAP ? lane_shuffle(_mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1))
                              : lane_shuffle(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
@@ -188,7 +183,7 @@ TUK_AVX2 int32_t packed24_avx2(const uint32_t* source, uint8_t* destination, int
 // Here the word is only shifted down: the unsigned 32-to-16 pack keeps
 // every 16-bit value.
 template <int32_t MULTIPLIERS, bool SIX_BIT_GREEN>
-TUK_AVX2 inline __m256i pack16_avx2(__m256i p) {
+[[gnu::target("avx2")]] inline __m256i pack16_avx2(__m256i p) {
   const __m256i red_blue = _mm256_and_si256(p, _mm256_set1_epi32(0x00F800F8));
   const __m256i green = _mm256_and_si256(p, _mm256_set1_epi32(SIX_BIT_GREEN ? 0xFC00 : 0xF800));
   const __m256i word = _mm256_or_si256(_mm256_madd_epi16(red_blue, _mm256_set1_epi32(MULTIPLIERS)), green);
@@ -196,7 +191,7 @@ TUK_AVX2 inline __m256i pack16_avx2(__m256i p) {
 }
 
 template <int32_t MULTIPLIERS, bool SIX_BIT_GREEN>
-TUK_AVX2 inline __m256i pack16_avx2(const uint32_t* source) {
+[[gnu::target("avx2")]] inline __m256i pack16_avx2(const uint32_t* source) {
   // The pack works within 16-byte lanes; the permute puts the four 8-byte
   // quarters back in pixel order.
   const __m256i words = _mm256_packus_epi32(pack16_avx2<MULTIPLIERS, SIX_BIT_GREEN>(load8(source)),
@@ -205,7 +200,7 @@ TUK_AVX2 inline __m256i pack16_avx2(const uint32_t* source) {
 }
 
 template <int32_t MULTIPLIERS, bool SIX_BIT_GREEN>
-TUK_AVX2 int32_t packed16_avx2(const uint32_t* source, uint8_t* destination, int32_t count) {
+[[gnu::target("avx2")]] int32_t packed16_avx2(const uint32_t* source, uint8_t* destination, int32_t count) {
   int32_t i = 0;
   for (; i + 32 <= count; i += 32) {
     store_bytes32(destination + i * 2, pack16_avx2<MULTIPLIERS, SIX_BIT_GREEN>(source + i));
@@ -224,7 +219,7 @@ struct VectorPaths {
   GroupFn avx2 = nullptr;
 };
 
-#if TUK_CONVERT_X86
+#if TUK_X86_SIMD
 constexpr VectorPaths SWAP32_PATHS{swap32_sse2, swap32_avx2};
 constexpr VectorPaths RGB24_PATHS{packed24_sse2<false>, packed24_avx2<false>};
 constexpr VectorPaths BGR24_PATHS{packed24_sse2<true>, packed24_avx2<true>};
@@ -242,15 +237,15 @@ constexpr VectorPaths SWAP32_PATHS, RGB24_PATHS, BGR24_PATHS, RGB565_PATHS, BGR5
 template <void (*PUT)(uint8_t*, uint32_t), int BYTES>
 void convert_row(const uint32_t* source, uint8_t* destination, int32_t count, [[maybe_unused]] VectorPaths paths) {
   int32_t done = 0;
-#if TUK_CONVERT_X86
-  switch (active_level()) {
-    case ConvertLevel::avx2:
+#if TUK_X86_SIMD
+  switch (simd_level()) {
+    case SimdLevel::avx2:
       done = paths.avx2(source, destination, count);
       break;
-    case ConvertLevel::sse2:
+    case SimdLevel::sse2:
       done = paths.sse2(source, destination, count);
       break;
-    case ConvertLevel::scalar:
+    case SimdLevel::scalar:
       break;
   }
 #endif
@@ -260,17 +255,6 @@ void convert_row(const uint32_t* source, uint8_t* destination, int32_t count, [[
 }
 
 }  // namespace
-
-ConvertLevel convert_best_level() {
-#if TUK_CONVERT_X86
-  static const ConvertLevel best = __builtin_cpu_supports("avx2") ? ConvertLevel::avx2 : ConvertLevel::sse2;
-  return best;
-#else
-  return ConvertLevel::scalar;
-#endif
-}
-
-void convert_limit_level(ConvertLevel limit) { level_limit = limit; }
 
 void convert_block_copy(void* destination, const void* source, std::size_t byte_count) {
   std::memcpy(destination, source, byte_count);

@@ -6,6 +6,8 @@
 // Turns `count` framebuffer pixels 0xAARRGGBB into the display's format,
 // written contiguously at `destination` (4, 3 or 2 bytes a pixel, any
 // alignment). Channels are narrowed by dropping low bits, never rounded.
+// Whole groups of pixels take the SSE2 or AVX2 path that simd_level() allows
+// (platform/simd.h); every level gives the same bytes.
 using ConvertRowFn = void (*)(const uint32_t* source, uint8_t* destination, int32_t count);
 
 // 32 bits, same order: the word unchanged, alpha included.
@@ -36,11 +38,3 @@ void convert_block_copy(void* destination, const void* source, std::size_t byte_
 // sides the frame is one long row and takes one converter call.
 void convert_frame(ConvertRowFn converter, int32_t bytes_per_pixel, const uint8_t* source, int32_t source_stride,
                    uint8_t* destination, int32_t destination_pitch, int32_t width, int32_t height);
-
-// The instructions the converters use for whole groups of pixels: the best
-// the processor offers, chosen at run time, at most the limit. Every level
-// gives the same bytes; tests and benchmarks lower the limit to reach each
-// path (scalar converts every pixel singly).
-enum class ConvertLevel { scalar, sse2, avx2 };
-ConvertLevel convert_best_level();
-void convert_limit_level(ConvertLevel limit);

@@ -1,5 +1,7 @@
 #include "render/flush.h"
 
+#include "platform/owned_file.h"
+#include "platform/simd.h"
 #include "render/outline.h"
 #include "render/raster.h"
 
@@ -7,16 +9,14 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <emmintrin.h>
 #include <memory>
 #include <span>
 
-namespace {
+#if TUK_X86_SIMD
+#include <emmintrin.h>
+#endif
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using TraceFile = std::unique_ptr<std::FILE, FileCloser>;
+namespace {
 
 void trace_corner(std::FILE* trace, const char* format, int index, const RenderVertex& v) {
   std::fprintf(trace, format, index, static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z),
@@ -53,6 +53,8 @@ bool keeps_every_corner(const ClipPlane& plane, RenderVertex* corners, int count
   }
   return inside;
 }
+
+#if TUK_X86_SIMD
 
 // The five planes of sr_frustum widened to double, two to a register, so
 // that a corner meets all of them at once with the sums sr_plane_distance makes.
@@ -92,6 +94,26 @@ struct FrustumTest {
   __m128 d_first_four;
   float d_last;
 };
+
+#else
+
+// The five planes of sr_frustum, each met with sr_plane_distance.
+struct FrustumTest {
+  explicit FrustumTest(const std::array<ClipPlane, 5>& frustum) : planes(frustum) {}
+
+  // Bit p is set when the corner lies inside plane p (false for NaN).
+  unsigned inside(const RenderVertex& v) const {
+    unsigned bits = 0;
+    for (std::size_t p = 0; p < planes.size(); ++p) {
+      bits |= sr_plane_distance(planes[p], v) >= planes[p].d ? 1u << p : 0u;
+    }
+    return bits;
+  }
+
+  std::array<ClipPlane, 5> planes;
+};
+
+#endif
 
 // Working storage of the second pass, reused for every record.
 struct ClipWork {
@@ -239,7 +261,7 @@ void sr_clip_polygon(const ClipPlane& plane, RenderVertex* in, int n, RenderVert
 }
 
 void sr_draw_sorted(const SortList& list) {
-  TraceFile trace;
+  OwnedFile trace;
   if (sr_trace_done == 0) {
     trace.reset(std::fopen("dump.txt", "w"));
     if (trace) {

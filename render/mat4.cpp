@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#if TUK_X86_SIMD
 #include <emmintrin.h>
+#endif
 
 // All sums run in double and are rounded to float once, when stored.
 
@@ -33,23 +35,21 @@ Turn turn_of(float degrees) {
 
 void mat4_rotation_x(Mat4& m, float degrees) {
   const auto [c, s] = turn_of(degrees);
-  mat4_detail::set_rows(m, _mm_setr_ps(1, 0, 0, 0), _mm_setr_ps(0, c, s, 0), _mm_setr_ps(0, -s, c, 0),
-                        _mm_setr_ps(0, 0, 0, 1));
+  mat4_detail::set_rows(m, {1, 0, 0, 0}, {0, c, s, 0}, {0, -s, c, 0}, {0, 0, 0, 1});
 }
 
 void mat4_rotation_y(Mat4& m, float degrees) {
   const auto [c, s] = turn_of(degrees);
-  mat4_detail::set_rows(m, _mm_setr_ps(c, 0, s, 0), _mm_setr_ps(0, 1, 0, 0), _mm_setr_ps(-s, 0, c, 0),
-                        _mm_setr_ps(0, 0, 0, 1));
+  mat4_detail::set_rows(m, {c, 0, s, 0}, {0, 1, 0, 0}, {-s, 0, c, 0}, {0, 0, 0, 1});
 }
 
 void mat4_rotation_z(Mat4& m, float degrees) {
   const auto [c, s] = turn_of(degrees);
-  mat4_detail::set_rows(m, _mm_setr_ps(c, -s, 0, 0), _mm_setr_ps(s, c, 0, 0), _mm_setr_ps(0, 0, 1, 0),
-                        _mm_setr_ps(0, 0, 0, 1));
+  mat4_detail::set_rows(m, {c, -s, 0, 0}, {s, c, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1});
 }
 
 void mat4_detail::multiply_in_full(Mat4& a, const Mat4& b) {
+#if TUK_X86_SIMD
   // Two columns per register in double: each element's sum runs in the order
   // a0 b0 + a1 b4 + a2 b8 + a3 b12, with exact products of the floats.
   __m128d b_low[4];   // columns 0 and 1 of each row of b
@@ -75,4 +75,17 @@ void mat4_detail::multiply_in_full(Mat4& a, const Mat4& b) {
     _mm_storeu_ps(&product.m[4 * r], _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
   }
   a = product;
+#else
+  Mat4 product;
+  for (std::size_t r = 0; r < 4; ++r) {
+    for (std::size_t c = 0; c < 4; ++c) {
+      double sum = static_cast<double>(a.m[4 * r]) * b.m[c];
+      for (std::size_t k = 1; k < 4; ++k) {
+        sum += static_cast<double>(a.m[4 * r + k]) * b.m[4 * k + c];
+      }
+      product.m[4 * r + c] = static_cast<float>(sum);
+    }
+  }
+  a = product;
+#endif
 }

@@ -1,12 +1,20 @@
 #pragma once
 
+#include "platform/simd.h"
 #include "render/vertex.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
+#if TUK_X86_SIMD
 #include <emmintrin.h>
+#endif
+
+// Each operation below that works in SSE2 registers has its scalar form
+// beside it, the formula the SSE2 one follows; builds without the x86 vector
+// paths take the scalar ones.
 
 // 4 x 4 float matrix, element (row r, column c) at index 4r + c. Points are row
 // vectors multiplied from the left, so the translation lives in row 3.
@@ -32,6 +40,7 @@ void mat4_rotation_z(Mat4& m, float degrees);
 // Bit for bit: -0 off the diagonal does not count.
 inline bool mat4_is_identity(const Mat4& m) {
   constexpr Mat4 IDENTITY{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+#if TUK_X86_SIMD
   const auto row_bits = [](const Mat4& matrix, std::size_t r) {
     return _mm_castps_si128(_mm_loadu_ps(&matrix.m[4 * r]));
   };
@@ -40,17 +49,32 @@ inline bool mat4_is_identity(const Mat4& m) {
     equal = _mm_and_si128(equal, _mm_cmpeq_epi32(row_bits(m, r), row_bits(IDENTITY, r)));
   }
   return _mm_movemask_epi8(equal) == 0xFFFF;
+#else
+  for (std::size_t i = 0; i < 16; ++i) {
+    if (std::bit_cast<uint32_t>(m.m[i]) != std::bit_cast<uint32_t>(IDENTITY.m[i])) {
+      return false;
+    }
+  }
+  return true;
+#endif
 }
 
 namespace mat4_detail {
 
+using Row = std::array<float, 4>;
+
 // Matrices are written a row per store, so that a product reading a row at
 // once does not wait for single elements to reach memory.
-inline void set_rows(Mat4& m, __m128 r0, __m128 r1, __m128 r2, __m128 r3) {
-  _mm_storeu_ps(&m.m[0], r0);
-  _mm_storeu_ps(&m.m[4], r1);
-  _mm_storeu_ps(&m.m[8], r2);
-  _mm_storeu_ps(&m.m[12], r3);
+inline void set_rows(Mat4& m, const Row& r0, const Row& r1, const Row& r2, const Row& r3) {
+#if TUK_X86_SIMD
+  _mm_storeu_ps(&m.m[0], _mm_setr_ps(r0[0], r0[1], r0[2], r0[3]));
+  _mm_storeu_ps(&m.m[4], _mm_setr_ps(r1[0], r1[1], r1[2], r1[3]));
+  _mm_storeu_ps(&m.m[8], _mm_setr_ps(r2[0], r2[1], r2[2], r2[3]));
+  _mm_storeu_ps(&m.m[12], _mm_setr_ps(r3[0], r3[1], r3[2], r3[3]));
+#else
+  m.m = {r0[0], r0[1], r0[2], r0[3], r1[0], r1[1], r1[2], r1[3],
+         r2[0], r2[1], r2[2], r2[3], r3[0], r3[1], r3[2], r3[3]};
+#endif
 }
 
 // The identity times a finite b: each sum has the term b[i] and three
@@ -59,6 +83,7 @@ inline void set_rows(Mat4& m, __m128 r0, __m128 r1, __m128 r2, __m128 r3) {
 // with every zero made +0 unless its whole column is negative. Returns false,
 // writing nothing, when b holds an infinity or a NaN.
 inline bool identity_times(Mat4& product, const Mat4& b) {
+#if TUK_X86_SIMD
   const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
   const __m128i exponent = _mm_set1_epi32(0x7F800000);
   __m128i rows[4];
@@ -78,6 +103,23 @@ inline bool identity_times(Mat4& product, const Mat4& b) {
     _mm_storeu_ps(&product.m[4 * r], _mm_castsi128_ps(bits));
   }
   return true;
+#else
+  constexpr uint32_t SIGN = 0x80000000u;
+  constexpr uint32_t EXPONENT = 0x7F800000u;
+  std::array<uint32_t, 4> column_negative = {SIGN, SIGN, SIGN, SIGN};
+  for (std::size_t i = 0; i < 16; ++i) {
+    const auto bits = std::bit_cast<uint32_t>(b.m[i]);
+    if ((bits & EXPONENT) == EXPONENT) {
+      return false;
+    }
+    column_negative[i % 4] &= bits;
+  }
+  for (std::size_t i = 0; i < 16; ++i) {
+    const auto bits = std::bit_cast<uint32_t>(b.m[i]);
+    product.m[i] = std::bit_cast<float>((bits & ~SIGN) == 0 ? column_negative[i % 4] : bits);
+  }
+  return true;
+#endif
 }
 
 // a := a x b, every sum computed.
@@ -85,15 +127,11 @@ void multiply_in_full(Mat4& a, const Mat4& b);
 
 }  // namespace mat4_detail
 
-inline void mat4_identity(Mat4& m) {
-  mat4_detail::set_rows(m, _mm_setr_ps(1, 0, 0, 0), _mm_setr_ps(0, 1, 0, 0), _mm_setr_ps(0, 0, 1, 0),
-                        _mm_setr_ps(0, 0, 0, 1));
-}
+inline void mat4_identity(Mat4& m) { mat4_detail::set_rows(m, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}); }
 
 // Moves by (x, -y, -z): callers place objects with y up and z toward the viewer.
 inline void mat4_translation(Mat4& m, float x, float y, float z) {
-  mat4_detail::set_rows(m, _mm_setr_ps(1, 0, 0, 0), _mm_setr_ps(0, 1, 0, 0), _mm_setr_ps(0, 0, 1, 0),
-                        _mm_setr_ps(x, -y, -z, 1));
+  mat4_detail::set_rows(m, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, -y, -z, 1});
 }
 
 // a := a x b; a and b may be the same matrix. Matrices are built from
@@ -110,6 +148,12 @@ inline void mat4_multiply(Mat4& a, const Mat4& b) {
 
 namespace mat4_detail {
 
+struct Transformed {
+  float first, second, third;
+};
+
+#if TUK_X86_SIMD
+
 // Row r's elements c and c + 1, widened.
 inline __m128d row_pair(const Mat4& m, int r, int c) {
   return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&m.m[4 * r + c]))));
@@ -121,10 +165,6 @@ inline __m128 column_pair(__m128d x, __m128d y, __m128d z, const Mat4& m, int c)
   return _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(sum, _mm_mul_pd(z, row_pair(m, 2, c))), row_pair(m, 3, c)));
 }
 
-struct Transformed {
-  float first, second, third;
-};
-
 // The three sums of (x, y, z, 1) x m.
 inline Transformed transform(float x, float y, float z, const Mat4& m) {
   const __m128d px = _mm_set1_pd(x);
@@ -134,6 +174,18 @@ inline Transformed transform(float x, float y, float z, const Mat4& m) {
   return {_mm_cvtss_f32(first_two), _mm_cvtss_f32(_mm_shuffle_ps(first_two, first_two, 1)),
           _mm_cvtss_f32(column_pair(px, py, pz, m, 2))};
 }
+
+#else
+
+inline Transformed transform(float x, float y, float z, const Mat4& m) {
+  const auto column = [&](std::size_t c) {
+    return static_cast<float>(static_cast<double>(x) * m.m[c] + static_cast<double>(y) * m.m[4 + c] +
+                              static_cast<double>(z) * m.m[8 + c] + static_cast<double>(m.m[12 + c]));
+  };
+  return {column(0), column(1), column(2)};
+}
+
+#endif
 
 }  // namespace mat4_detail
 
@@ -157,6 +209,7 @@ inline void mat4_transform_normal(float x, float y, float z, const Mat4& m, Rend
 // (position x s + centre) x scale, both axes side by side.
 inline void sr_project_vertex(RenderVertex& v) {
   const double depth = v.z == 0.0f ? -1.0 : static_cast<double>(v.z);
+#if TUK_X86_SIMD
   const __m128d s = _mm_set1_pd(sr_focal / depth);
   const __m128d position = _mm_cvtps_pd(_mm_setr_ps(v.x, v.y, 0, 0));
   const __m128d centre = _mm_setr_pd(sr_centre_x, sr_centre_y);
@@ -164,6 +217,11 @@ inline void sr_project_vertex(RenderVertex& v) {
   const __m128 screen = _mm_cvtpd_ps(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(position, s), centre), scale));
   v.sx = _mm_cvtss_f32(screen);
   v.sy = _mm_cvtss_f32(_mm_shuffle_ps(screen, screen, 1));
+#else
+  const double s = sr_focal / depth;
+  v.sx = static_cast<float>((v.x * s + sr_centre_x) * static_cast<double>(sr_scale_x));
+  v.sy = static_cast<float>((v.y * s + sr_centre_y) * static_cast<double>(sr_scale_y));
+#endif
 }
 
 // Scales nx, ny, nz to unit length; a zero normal gives NaNs.

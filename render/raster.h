@@ -79,7 +79,7 @@ bool sr_lies_inside_target(const RenderTriangle& triangle);
 void sr_raster_triangle(Canvas texture, const RenderTriangle* triangle);
 
 // The same with two textures, merged per pixel under sr_texture_combine_mode
-// before they meet the canvas.
+// before they meet the canvas. Kept, but the demo never binds a second texture.
 void sr_raster_triangle_dual(Canvas texture0, Canvas texture1, const RenderTriangle* triangle);
 
 // Single-texture fills set up ahead of their drawing: the set-up of later
@@ -101,12 +101,9 @@ void sr_queue_triangle(FillQueue& queue, Canvas texture, const RenderTriangle& t
 // Draws the waiting spans, in order, and empties the queue.
 void sr_draw_fill_queue(FillQueue& queue);
 
-// The single-texture spans take eight pixels a step with AVX2 where the
-// processor has it; switching that off (tests do, to check the SSE2 routines
-// on the same machine) leaves four pixels a step.
-bool sr_raster_has_avx2();
-void sr_raster_allow_avx2(bool allowed);
-
+// The span routines draw a pixel at a time, four with SSE2, and the
+// single-texture ones eight with AVX2, as simd_level() allows
+// (platform/simd.h); every level draws the same pixels.
 void sr_span_copy(SpanJob job);
 void sr_span_blend(SpanJob job);
 void sr_span_dual_copy(DualSpanJob job);

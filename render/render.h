@@ -15,7 +15,8 @@
 inline constexpr int SR_MAX_TRIANGLES = 32000;
 inline constexpr int SR_MAX_TEXTURES = 256;
 
-// Capability codes of sr_enable / sr_disable.
+// Capability codes of sr_enable / sr_disable. Kept, but the demo never
+// enables the environment map.
 inline constexpr unsigned SR_TEXTURE = 0x1001;  // fill triangles (read at flush time)
 inline constexpr unsigned SR_RESERVED_1002 = 0x1002;
 inline constexpr unsigned SR_ENVIRONMENT_MAP = 0x1003;        // texture coordinates from the normal
@@ -72,7 +73,7 @@ extern std::array<int32_t, SR_MAX_TRIANGLES> sr_triangle_outline;
 extern std::array<TextureSlot, SR_MAX_TEXTURES> sr_texture_slots;
 extern int sr_texture_count;
 extern int32_t sr_current_texture0;
-extern int32_t sr_current_texture1;  // no operation sets it
+extern int32_t sr_current_texture1;  // no operation sets it: the demo never reaches the second unit
 extern int32_t sr_texture_combine_mode;
 extern int32_t sr_framebuffer_combine_mode;
 extern Mat4 sr_current_matrix;
@@ -88,7 +89,8 @@ extern SortList sr_sort_list;
 extern int sr_trace_done;
 
 // Allocates the triangle list and sort buffers, sets the projection and the
-// frustum, and takes a copy of screen_canvas as the target.
+// frustum, takes a copy of screen_canvas as the target and makes the target's
+// depth buffer and row offsets (render/screen_buffers.h).
 void sr_init();
 // Frees everything sr_init and sr_upload_texture allocated.
 void sr_shutdown();
@@ -127,7 +129,8 @@ void sr_vertex(float x, float y, float z);
 
 // Culls, sorts far to near, clips, projects and draws the triangle list.
 void sr_flush();
-// The next flush writes its frame trace to "dump.txt" in the working directory.
+// The next flush writes its frame trace to "dump.txt" in the working
+// directory. Kept, but the demo never arms it.
 void sr_arm_frame_trace();
 
 // The five side, top, bottom and near planes for a screen of (width - 1) x

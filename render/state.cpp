@@ -1,5 +1,7 @@
 #include "render/render.h"
 
+#include "render/screen_buffers.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -106,6 +108,7 @@ void sr_init() {
   sr_scale_y = 1.0f;
   sr_build_frustum(WIDTH - 1, HEIGHT - 1, 256.0f, -10.0f);
   sr_target = screen_canvas;
+  sr_screen_buffers_init(sr_target);
 }
 
 void sr_shutdown() {
@@ -116,6 +119,7 @@ void sr_shutdown() {
   }
   sr_texture_count = 0;
   sr_sort_list = SortList{};
+  sr_screen_buffers_free();
 }
 
 void sr_build_frustum(int32_t width_minus_1, int32_t height_minus_1, float focal, float near_offset) {

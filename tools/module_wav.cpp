@@ -22,7 +22,9 @@ void print_log(const char* message, void*) { std::printf("libopenmpt: %s\n", mes
 double decibels(double level) { return level > 0 ? 20 * std::log10(level) : -999.0; }
 
 void put_le(std::ofstream& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
+  for (int i = 0; i < bytes; ++i) {
+    out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
+  }
 }
 
 void write_wav(const char* name, const std::vector<float>& frames) {
@@ -89,6 +91,8 @@ int main(int argc, char** argv) {
   }
   std::printf("whole   peak %6.1f dB  rms %6.1f dB\n", decibels(total_peak),
               decibels(std::sqrt(total_square / static_cast<double>(frames.size()))));
-  if (argc > 2) write_wav(argv[2], frames);
+  if (argc > 2) {
+    write_wav(argv[2], frames);
+  }
   return 0;
 }

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once in a
-# normal build, once with AddressSanitizer and UndefinedBehaviorSanitizer.
+# normal build, once with AddressSanitizer and UndefinedBehaviorSanitizer;
+# then the unit tests built by clang, and the pixel kernels' tests built
+# without the vector paths, so that neither another compiler nor another
+# processor can drift from the same pixels unnoticed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh test
@@ -13,6 +16,21 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 cmake -S . -B build-sanitize -DTUK_WERROR=ON -DTUK_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -L unit
+
+# clang at -O2 without debug information, which the unit tests do not need.
+cmake -S . -B build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTUK_WERROR=ON \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
+cmake --build build-clang -j"$jobs"
+ctest --test-dir build-clang --output-on-failure -j"$jobs" -L unit
+
+# The scalar code alone, as another processor builds it: the renderer, the
+# blend rows and the converters against their references.
+cmake -S . -B build-scalar -DTUK_WERROR=ON -DTUK_VECTOR_PATHS=OFF >/dev/null
+kernel_tests=(render/render_test canvas/blend_rows_test canvas/blit_test display/convert_test)
+cmake --build build-scalar -j"$jobs" --target "${kernel_tests[@]##*/}"
+for test in "${kernel_tests[@]}"; do
+  build-scalar/tests/"$test" --gtest_brief=1
+done
 
 # The PNG decoder's fuzzer (clang, libFuzzer with ASan and UBSan) replays its corpus.
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTUK_WERROR=ON -DTUK_FUZZ=ON >/dev/null

@@ -5,6 +5,7 @@
 //   convert_bench --benchmark_repetitions=20 --benchmark_enable_random_interleaving=true
 //                 --benchmark_report_aggregates_only=true
 #include "display/convert.h"
+#include "platform/simd.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -67,8 +68,8 @@ void finish(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * FRAME_PIXELS * 4);
 }
 
-void bench_tuk(benchmark::State& state, const Target& target, ConvertLevel level) {
-  convert_limit_level(level);
+void bench_tuk(benchmark::State& state, const Target& target, SimdLevel level) {
+  simd_limit_level(level);
   const uint32_t* source = buffers().source.data();
   auto* destination = reinterpret_cast<uint8_t*>(buffers().destination.data());
   const int pitch = FRAME_WIDTH * target.bytes;
@@ -78,7 +79,7 @@ void bench_tuk(benchmark::State& state, const Target& target, ConvertLevel level
     benchmark::DoNotOptimize(destination);
     benchmark::ClobberMemory();
   }
-  convert_limit_level(ConvertLevel::avx2);
+  simd_limit_level(SimdLevel::avx2);
   finish(state);
 }
 
@@ -136,10 +137,10 @@ int main(int argc, char** argv) {
   all.push_back(benchmark::RegisterBenchmark("copy32/memcpy", bench_memcpy));
   for (const Target& target : TARGETS) {
     const std::string name = target.name;
-    all.push_back(benchmark::RegisterBenchmark((name + "/tuk").c_str(), bench_tuk, target, convert_best_level()));
-    if (convert_best_level() > ConvertLevel::sse2) {
+    all.push_back(benchmark::RegisterBenchmark((name + "/tuk").c_str(), bench_tuk, target, simd_best_level()));
+    if (simd_best_level() > SimdLevel::sse2) {
       all.push_back(
-          benchmark::RegisterBenchmark((name + "/tuk_sse2").c_str(), bench_tuk, target, ConvertLevel::sse2));
+          benchmark::RegisterBenchmark((name + "/tuk_sse2").c_str(), bench_tuk, target, SimdLevel::sse2));
     }
     all.push_back(benchmark::RegisterBenchmark((name + "/SDL_ConvertPixels").c_str(), bench_sdl, target));
     all.push_back(benchmark::RegisterBenchmark((name + "/pixman").c_str(), bench_pixman, target));

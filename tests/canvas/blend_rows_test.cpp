@@ -1,4 +1,5 @@
 #include "canvas/blend_rows.h"
+#include "platform/simd.h"
 #include "tests/canvas/reference_blends.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,6 @@ namespace {
 // Row lengths around the four-pixel step, plus a long odd one.
 constexpr std::array COUNTS = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 16, 17, 31, 257};
 constexpr int ROUNDS = 40;
-
-std::string path_name(RowPath path) { return path == RowPath::sse2 ? "sse2" : "scalar"; }
 
 // Random pixels whose alphas favour the values the formulas treat specially.
 uint32_t random_alpha(std::mt19937& random) {
@@ -49,19 +48,19 @@ Rows random_rows(std::mt19937& random, std::size_t count, bool alpha_runs) {
   return rows;
 }
 
-using Kernel = std::function<void(RowPath, uint32_t* dst, const uint32_t* src, std::size_t count)>;
+using Kernel = std::function<void(SimdLevel, uint32_t* dst, const uint32_t* src, std::size_t count)>;
 using Reference = std::function<uint32_t(uint32_t dst, uint32_t src, std::size_t index, std::size_t count)>;
 
-// Every path on random rows of every length against the formula, pixel by pixel.
+// Every instruction level on random rows of every length against the formula, pixel by pixel.
 void expect_matches_reference(const Kernel& kernel, const Reference& reference) {
   std::mt19937 random(12345);
-  for (RowPath path : ROW_PATHS) {
+  for (SimdLevel simd : simd_levels()) {
     for (int count : COUNTS) {
       for (int round = 0; round < ROUNDS; ++round) {
-        SCOPED_TRACE(path_name(path) + ", " + std::to_string(count) + " pixels");
+        SCOPED_TRACE(std::string(simd_level_name(simd)) + ", " + std::to_string(count) + " pixels");
         Rows rows = random_rows(random, static_cast<std::size_t>(count), round % 2 == 1);
         const Rows before = rows;
-        kernel(path, rows.dst.data() + 1, rows.src.data() + 1, static_cast<std::size_t>(count));
+        kernel(simd, rows.dst.data() + 1, rows.src.data() + 1, static_cast<std::size_t>(count));
         ASSERT_EQ(rows.dst[0], before.dst[0]) << "wrote before the row";
         ASSERT_EQ(rows.src, before.src) << "wrote into the source";
         for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
@@ -75,8 +74,8 @@ void expect_matches_reference(const Kernel& kernel, const Reference& reference) 
 
 TEST(BlendRows, BlendMatchesTheFormula) {
   expect_matches_reference(
-      [](RowPath path, uint32_t* dst, const uint32_t* src, std::size_t count) {
-        canvas_row_blend(path, dst, src, count, BlendSource{});
+      [](SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count) {
+        canvas_row_blend(simd, dst, src, count, BlendSource{});
       },
       [](uint32_t d, uint32_t s, std::size_t, std::size_t) { return reference_blend(d, s); });
 }
@@ -85,8 +84,8 @@ TEST(BlendRows, TintedBlendMatchesTheFormula) {
   for (uint32_t colour : {0xFFFF0000u, 0x00123456u, 0x80FFFFFFu}) {
     SCOPED_TRACE(colour);
     expect_matches_reference(
-        [colour](RowPath path, uint32_t* dst, const uint32_t* src, std::size_t count) {
-          canvas_row_blend(path, dst, src, count, blend_source(colour, true));
+        [colour](SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count) {
+          canvas_row_blend(simd, dst, src, count, blend_source(colour, true));
         },
         [colour](uint32_t d, uint32_t s, std::size_t, std::size_t) {
           return reference_blend(d, reference_tint(s, colour));
@@ -98,8 +97,8 @@ TEST(BlendRows, FadeMatchesTheFormula) {
   for (uint32_t level : {0u, 1u, 128u, 254u, 255u}) {
     SCOPED_TRACE(level);
     expect_matches_reference(
-        [level](RowPath path, uint32_t* dst, const uint32_t* src, std::size_t count) {
-          canvas_row_fade(path, dst, src, count, level, 0xC0FF8001u);
+        [level](SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count) {
+          canvas_row_fade(simd, dst, src, count, level, 0xC0FF8001u);
         },
         [level](uint32_t, uint32_t s, std::size_t, std::size_t) { return reference_fade(s, level, 0xC0FF8001u); });
   }
@@ -109,8 +108,8 @@ TEST(BlendRows, FadeIntoMatchesTheFormula) {
   for (uint32_t level : {0u, 1u, 128u, 254u, 255u}) {
     SCOPED_TRACE(level);
     expect_matches_reference(
-        [level](RowPath path, uint32_t* dst, const uint32_t* src, std::size_t count) {
-          canvas_row_fade_into(path, dst, src, count, level, 0x7F10FFEEu);
+        [level](SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count) {
+          canvas_row_fade_into(simd, dst, src, count, level, 0x7F10FFEEu);
         },
         [level](uint32_t, uint32_t s, std::size_t, std::size_t) {
           return reference_fade_into(s, level, 0x7F10FFEEu);
@@ -120,8 +119,8 @@ TEST(BlendRows, FadeIntoMatchesTheFormula) {
 
 TEST(BlendRows, AddMatchesTheFormulaAndSkipsAnOddLastPixel) {
   expect_matches_reference(
-      [](RowPath path, uint32_t* dst, const uint32_t* src, std::size_t count) {
-        canvas_row_add(path, dst, src, count);
+      [](SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count) {
+        canvas_row_add(simd, dst, src, count);
       },
       [](uint32_t d, uint32_t s, std::size_t index, std::size_t count) {
         const bool left_over = count % 2 == 1 && index == count - 1;
@@ -133,19 +132,19 @@ TEST(BlendRows, CrossfadeMatchesTheFormula) {
   for (uint32_t level : {0u, 1u, 128u, 254u}) {
     SCOPED_TRACE(level);
     expect_matches_reference(
-        [level](RowPath path, uint32_t* dst, const uint32_t* src, std::size_t count) {
-          canvas_row_crossfade(path, dst, src, count, level);
+        [level](SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count) {
+          canvas_row_crossfade(simd, dst, src, count, level);
         },
         [level](uint32_t d, uint32_t s, std::size_t, std::size_t) { return reference_crossfade(d, s, level); });
   }
 }
 
 TEST(BlendRows, FadeWorksInPlace) {
-  for (RowPath path : ROW_PATHS) {
-    SCOPED_TRACE(path_name(path));
+  for (SimdLevel simd : simd_levels()) {
+    SCOPED_TRACE(std::string(simd_level_name(simd)));
     std::vector<uint32_t> row = {0xFF804020u, 0x12345678u, 0x00000000u, 0xFFFFFFFFu, 0x80808080u};
     const std::vector<uint32_t> before = row;
-    canvas_row_fade(path, row.data(), row.data(), row.size(), 200, 0xFF0000FFu);
+    canvas_row_fade(simd, row.data(), row.data(), row.size(), 200, 0xFF0000FFu);
     for (std::size_t i = 0; i < row.size(); ++i) {
       EXPECT_EQ(row[i], reference_fade(before[i], 200, 0xFF0000FFu)) << i;
     }

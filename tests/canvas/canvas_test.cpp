@@ -26,9 +26,6 @@ TEST_F(ScreenTest, DefaultGeometrySharesTheFramebuffer) {
   EXPECT_EQ(pixel_white, 0xFFFFFFFFu);
   EXPECT_EQ(pixel_black, 0xFF000000u);
   EXPECT_TRUE(std::all_of(window_canvas.pixels, window_canvas.pixels + 512 * 384, [](uint32_t p) { return p == 0; }));
-  for (int i : {0, 1, 200, 383}) {
-    EXPECT_EQ(row_offsets[i], i * 512);
-  }
   EXPECT_TRUE(recorded_messages().empty());
 }
 
@@ -61,14 +58,6 @@ TEST_F(ScreenTest, ZeroSizeShowsHuffAndAllocatesNothing) {
   EXPECT_EQ(recorded_messages()[0].title, "huff");
   EXPECT_EQ(recorded_messages()[0].text, "aaaaaaaaaaaaaaargg...  HUSK:    \nint  WIDTH = 320, HEIGHT = 240;");
   EXPECT_EQ(window_canvas.pixels, nullptr);
-  EXPECT_EQ(depth_buffer, nullptr);
-  EXPECT_EQ(row_offsets, nullptr);
-}
-
-TEST_F(ScreenTest, DepthClearWritesTenThousand) {
-  canvas_screen_init();
-  canvas_depth_clear();
-  EXPECT_TRUE(std::all_of(depth_buffer, depth_buffer + 512 * 384, [](int32_t d) { return d == 10000; }));
 }
 
 TEST_F(ScreenTest, ScaleTruncatesTowardZero) {

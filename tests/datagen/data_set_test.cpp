@@ -112,7 +112,9 @@ TEST(DataSetPictures, SnowIsAWhiteCrystalFadingToNothingAtTheBorder) {
   EXPECT_EQ(alpha(snow->pixels[128 * 256 + 128]), 255u);
   // A soft edge: every step of alpha between nothing and full appears.
   std::vector<bool> seen(256);
-  for (int i = 0; i < 256 * 256; ++i) seen[alpha(snow->pixels[i])] = true;
+  for (int i = 0; i < 256 * 256; ++i) {
+    seen[alpha(snow->pixels[i])] = true;
+  }
   EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 256);
 }
 
@@ -127,7 +129,9 @@ TEST(DataSetPictures, ScrollerCoversTheWholeShowOverATransparentGround) {
   // Text in every window the show passes through.
   for (int first = 0; first <= 1500; first += 100) {
     int inked = 0;
-    for (int i = first * 256; i < (first + 384) * 256; ++i) inked += alpha(scroll->pixels[i]) >= 128;
+    for (int i = first * 256; i < (first + 384) * 256; ++i) {
+      inked += alpha(scroll->pixels[i]) >= 128;
+    }
     EXPECT_GT(inked, 1000) << "window from row " << first;
   }
 }

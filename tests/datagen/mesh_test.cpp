@@ -43,7 +43,9 @@ TEST(Mesh, DiscFacesUp) {
   Mesh mesh;
   mesh_disc(mesh, frame_scale(1, 1, 0.5), 2, 16, 0);
   ASSERT_EQ(mesh.size(), 16u);
-  for (const MeshTriangle& t : mesh) EXPECT_GT(t.normal().y, 0.999);
+  for (const MeshTriangle& t : mesh) {
+    EXPECT_GT(t.normal().y, 0.999);
+  }
 }
 
 TEST(Mesh, FramesComposeChildInsideParent) {

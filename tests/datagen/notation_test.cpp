@@ -11,7 +11,9 @@ TEST(Notation, ReadsPitchNames) {
     const char* name;
     int pitch;
   } cases[] = {{"C4", 60}, {"A4", 69}, {"Bb5", 82}, {"C#6", 85}, {"Cb4", 59}, {"E2", 40}};
-  for (const auto& c : cases) EXPECT_EQ(notation_pitch(c.name), c.pitch) << c.name;
+  for (const auto& c : cases) {
+    EXPECT_EQ(notation_pitch(c.name), c.pitch) << c.name;
+  }
   for (const char* bad : {"H4", "C", "C44", "c4", "", "A#"}) {
     EXPECT_THROW(notation_pitch(bad), std::invalid_argument) << bad;
   }
@@ -20,10 +22,10 @@ TEST(Notation, ReadsPitchNames) {
 TEST(Notation, ListsNotesAndSilencesWithTheirTimes) {
   const auto events = notation_parse("A5:6 ~:2 .:8 | C#6:1.5 D6:14.5", 16, 2);
   ASSERT_EQ(events.size(), 4u);
-  EXPECT_EQ(events[0].kind, ScoreEvent::Kind::NOTE);
+  EXPECT_EQ(events[0].kind, ScoreEvent::Kind::note);
   EXPECT_EQ(events[0].pitch, 81);
   EXPECT_DOUBLE_EQ(events[0].length, 6);
-  EXPECT_EQ(events[1].kind, ScoreEvent::Kind::SILENCE);
+  EXPECT_EQ(events[1].kind, ScoreEvent::Kind::silence);
   EXPECT_DOUBLE_EQ(events[1].start, 8);
   EXPECT_DOUBLE_EQ(events[2].start, 16);
   EXPECT_DOUBLE_EQ(events[3].start, 17.5);

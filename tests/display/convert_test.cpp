@@ -1,4 +1,5 @@
 #include "display/convert.h"
+#include "platform/simd.h"
 
 #include <gtest/gtest.h>
 
@@ -44,33 +45,10 @@ std::vector<uint8_t> reference_row(const Format& format, const uint32_t* source,
   return bytes;
 }
 
-// Every instruction level this processor can run, the scalar one included.
-std::vector<ConvertLevel> levels() {
-  std::vector<ConvertLevel> result;
-  for (ConvertLevel level : {ConvertLevel::scalar, ConvertLevel::sse2, ConvertLevel::avx2}) {
-    if (level <= convert_best_level()) {
-      result.push_back(level);
-    }
-  }
-  return result;
-}
-
-const char* level_name(ConvertLevel level) {
-  switch (level) {
-    case ConvertLevel::scalar:
-      return "scalar";
-    case ConvertLevel::sse2:
-      return "sse2";
-    case ConvertLevel::avx2:
-      return "avx2";
-  }
-  return "?";
-}
-
 // Runs each test once per instruction level and restores the best one after.
 class Convert : public testing::Test {
  protected:
-  void TearDown() override { convert_limit_level(ConvertLevel::avx2); }
+  void TearDown() override { simd_limit_level(SimdLevel::avx2); }
 };
 
 constexpr uint8_t GUARD = 0xA5;
@@ -105,9 +83,9 @@ TEST_F(Convert, EveryConverterMatchesTheFormulaForEveryRowLengthAndAlignment) {
   for (uint32_t& p : pixels) {
     p = static_cast<uint32_t>(random());
   }
-  for (ConvertLevel level : levels()) {
-    SCOPED_TRACE(level_name(level));
-    convert_limit_level(level);
+  for (SimdLevel level : simd_levels()) {
+    SCOPED_TRACE(simd_level_name(level));
+    simd_limit_level(level);
     for (const Format& format : FORMATS) {
       for (int count = 0; count <= 70; ++count) {
         for (int source_offset = 0; source_offset < 4; ++source_offset) {
@@ -126,9 +104,9 @@ TEST_F(Convert, WholeRowOfTheDemoWidth) {
   for (uint32_t i = 0; i < pixels.size(); ++i) {
     pixels[i] = (i * 0x01010101u) ^ (i << 16) ^ (i >> 1) ^ 0x5A000000u;
   }
-  for (ConvertLevel level : levels()) {
-    SCOPED_TRACE(level_name(level));
-    convert_limit_level(level);
+  for (SimdLevel level : simd_levels()) {
+    SCOPED_TRACE(simd_level_name(level));
+    simd_limit_level(level);
     for (const Format& format : FORMATS) {
       check_row(format, pixels, 512, 0, 0);
     }
@@ -159,9 +137,9 @@ TEST_F(Convert, SamplePixels) {
       {convert_copy32, 0x12345678, {0x78, 0x56, 0x34, 0x12}},
   };
   // Each sample alone, and filling rows long enough for the grouped paths.
-  for (ConvertLevel level : levels()) {
-    SCOPED_TRACE(level_name(level));
-    convert_limit_level(level);
+  for (SimdLevel level : simd_levels()) {
+    SCOPED_TRACE(simd_level_name(level));
+    simd_limit_level(level);
     for (const Sample& sample : samples) {
       for (int count : {1, 13, 64}) {
         const std::vector<uint32_t> row(count, sample.pixel);

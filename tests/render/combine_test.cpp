@@ -1,4 +1,9 @@
+#include "platform/simd.h"
 #include "render/combine.h"
+
+#if TUK_X86_SIMD
+#include "render/combine_avx2.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -92,13 +97,18 @@ TEST(Combine, PackedArithmeticMatchesTheTableOnRandomPixels) {
         second[k] = draw();
       }
       alignas(16) std::array<uint32_t, 4> result{};
+#if TUK_X86_SIMD
       _mm_store_si128(reinterpret_cast<__m128i*>(result.data()),
                       sr_combine4<mode>(_mm_load_si128(reinterpret_cast<const __m128i*>(first.data())),
                                         _mm_load_si128(reinterpret_cast<const __m128i*>(second.data()))));
+#endif
       for (std::size_t k = 0; k < 4; ++k) {
         const uint32_t expected = reference_combine(mode, first[k], second[k]);
-        ASSERT_EQ(result[k], expected) << "mode " << mode << std::hex << " " << first[k] << " " << second[k];
+        if (TUK_X86_SIMD) {
+          ASSERT_EQ(result[k], expected) << "mode " << mode << std::hex << " " << first[k] << " " << second[k];
+        }
         ASSERT_EQ(combined(mode, first[k], second[k]), expected) << "mode " << mode;
+        ASSERT_EQ(sr_combine1<mode>(first[k], second[k]), expected) << "mode " << mode;
       }
     }
   };
@@ -114,6 +124,8 @@ TEST(Combine, PackedArithmeticMatchesTheTableOnRandomPixels) {
   check_four(std::integral_constant<int32_t, -1>{});
 }
 
+#if TUK_X86_SIMD
+
 // Eight pixels a register where the processor has AVX2: the same results.
 template <int32_t Mode>
 [[gnu::target("avx2")]] void combine_eight(const uint32_t* first, const uint32_t* second, uint32_t* result) {
@@ -123,7 +135,7 @@ template <int32_t Mode>
 }
 
 TEST(Combine, EightPixelFormMatchesTheTable) {
-  if (!__builtin_cpu_supports("avx2")) {
+  if (simd_best_level() < SimdLevel::avx2) {
     GTEST_SKIP() << "no AVX2 on this processor";
   }
   std::mt19937 random(20240612);
@@ -156,5 +168,7 @@ TEST(Combine, EightPixelFormMatchesTheTable) {
   check_eight(std::integral_constant<int32_t, 7>{});
   check_eight(std::integral_constant<int32_t, 8>{});
 }
+
+#endif
 
 }  // namespace

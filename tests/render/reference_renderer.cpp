@@ -4,6 +4,7 @@
 #include "render/flush.h"
 #include "render/outline.h"
 #include "render/render.h"
+#include "render/rounding.h"
 
 #include <algorithm>
 #include <array>
@@ -28,9 +29,9 @@ struct Slopes {
 Slopes slopes(const Corner& from, const Corner& to) {
   const double height = static_cast<double>(to.y) - from.y;
   Slopes s{};
-  s.dx = static_cast<float>((static_cast<double>(to.x) - from.x) / height);
+  s.dx = sr_round_to_float((static_cast<double>(to.x) - from.x) / height);
   for (int i = 0; i < 4; ++i) {
-    s.dt[i] = static_cast<float>((static_cast<double>(to.t[i]) - from.t[i]) / height);
+    s.dt[i] = sr_round_to_float((static_cast<double>(to.t[i]) - from.t[i]) / height);
   }
   return s;
 }
@@ -83,10 +84,10 @@ bool set_up(const RenderTriangle& triangle, Setup& setup) {
   }
   const Slopes long_edge = slopes(a, bottom);
   const double middle_step = static_cast<double>(b.y) - a.y;
-  const float xm = static_cast<float>(a.x + long_edge.dx * middle_step);
+  const float xm = sr_round_to_float(a.x + long_edge.dx * middle_step);
   float tm[4];
   for (int i = 0; i < 4; ++i) {
-    tm[i] = static_cast<float>(a.t[i] + long_edge.dt[i] * middle_step);
+    tm[i] = sr_round_to_float(a.t[i] + long_edge.dt[i] * middle_step);
   }
   const double width = static_cast<double>(b.x) - xm;
   if (std::abs(width) < 0.1) {

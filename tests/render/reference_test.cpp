@@ -1,3 +1,4 @@
+#include "platform/simd.h"
 #include "render/combine.h"
 #include "render/raster.h"
 #include "render/render.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <random>
 #include <span>
+#include <string>
 #include <vector>
 
 // The renderer against its plain reference, pixel for pixel: every combine
@@ -25,15 +27,18 @@ struct TextureSize {
 // Powers of two take the masked addressing, the rest the wrapped one.
 constexpr std::array<TextureSize, 5> TEXTURE_SIZES = {{{256, 256}, {64, 16}, {100, 50}, {3, 1}, {1, 1}}};
 
-// Run with the processor's widest span routines, and with AVX2 switched off.
-class RasterReference : public RendererTest, public ::testing::WithParamInterface<bool> {
+// Run at every instruction level the processor offers.
+class RasterReference : public RendererTest, public ::testing::WithParamInterface<SimdLevel> {
  protected:
   static constexpr int32_t W = 45;  // odd sizes: rows end anywhere in a group of four
   static constexpr int32_t H = 37;
 
   void SetUp() override {
     RendererTest::SetUp();
-    sr_raster_allow_avx2(GetParam());
+    if (GetParam() > simd_best_level()) {
+      GTEST_SKIP() << simd_level_name(GetParam()) << " is not offered here";
+    }
+    simd_limit_level(GetParam());
     for (const TextureSize& size : TEXTURE_SIZES) {
       textures.push_back(texture_pixels(size.width, size.height, [&](int32_t, int32_t) { return random(); }));
     }
@@ -106,7 +111,7 @@ class RasterReference : public RendererTest, public ::testing::WithParamInterfac
   }
 
   void TearDown() override {
-    sr_raster_allow_avx2(true);
+    simd_limit_level(SimdLevel::avx2);
     RendererTest::TearDown();
   }
 
@@ -177,11 +182,14 @@ TEST_P(RasterReference, SpansMatchUpToTheCanvasEnd) {
 // Whole frames through sr_flush and through the plain flush: triangles in eye
 // space crossing the screen's borders and the eye plane, facing either way,
 // with and without a texture, a second texture or an outline.
-class FlushReference : public RendererTest, public ::testing::WithParamInterface<bool> {
+class FlushReference : public RendererTest, public ::testing::WithParamInterface<SimdLevel> {
  protected:
   void SetUp() override {
     RendererTest::SetUp();
-    sr_raster_allow_avx2(GetParam());
+    if (GetParam() > simd_best_level()) {
+      GTEST_SKIP() << simd_level_name(GetParam()) << " is not offered here";
+    }
+    simd_limit_level(GetParam());
     sr_enable(SR_TEXTURE);
     for (const TextureSize& size : TEXTURE_SIZES) {
       const std::vector<uint32_t> pixels =
@@ -192,7 +200,7 @@ class FlushReference : public RendererTest, public ::testing::WithParamInterface
   }
 
   void TearDown() override {
-    sr_raster_allow_avx2(true);
+    simd_limit_level(SimdLevel::avx2);
     RendererTest::TearDown();
   }
 
@@ -248,14 +256,10 @@ TEST_P(FlushReference, FramesMatch) {
   EXPECT_GT(drawing_frames, 250);
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, FlushReference, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& param) {
-                           return param.param ? "WidestVectors" : "WithoutAvx2";
-                         });
+constexpr SimdLevel EVERY_LEVEL[] = {SimdLevel::scalar, SimdLevel::sse2, SimdLevel::avx2};
+std::string level_name(const ::testing::TestParamInfo<SimdLevel>& param) { return simd_level_name(param.param); }
 
-INSTANTIATE_TEST_SUITE_P(Widths, RasterReference, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& param) {
-                           return param.param ? "WidestVectors" : "WithoutAvx2";
-                         });
+INSTANTIATE_TEST_SUITE_P(Levels, FlushReference, ::testing::ValuesIn(EVERY_LEVEL), level_name);
+INSTANTIATE_TEST_SUITE_P(Levels, RasterReference, ::testing::ValuesIn(EVERY_LEVEL), level_name);
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "render/combine.h"
 #include "render/render.h"
+#include "render/screen_buffers.h"
 #include "tests/render/render_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -47,6 +49,29 @@ TEST_F(RenderState, InitSetsProjectionFrustumAndTarget) {
     EXPECT_FLOAT_EQ(sr_frustum[i].normal.z, expected[i].z) << i;
     EXPECT_EQ(sr_frustum[i].d, expected[i].d) << i;
   }
+}
+
+// The target's depth buffer and row offsets come with the renderer and go with it.
+TEST_F(RenderState, InitMakesTheTargetsDepthBufferAndRowOffsets) {
+  ASSERT_NE(row_offsets, nullptr);
+  for (int i : {0, 1, 200, 383}) {
+    EXPECT_EQ(row_offsets[i], i * 512);
+  }
+  ASSERT_NE(depth_buffer, nullptr);
+  canvas_depth_clear();
+  EXPECT_TRUE(std::all_of(depth_buffer, depth_buffer + 512 * 384, [](int32_t d) { return d == 10000; }));
+  sr_shutdown();
+  EXPECT_EQ(depth_buffer, nullptr);
+  EXPECT_EQ(row_offsets, nullptr);
+}
+
+TEST_F(RenderState, ATargetWithoutPixelsGetsNoDepthBufferOrRowOffsets) {
+  sr_shutdown();
+  canvas_screen_free();
+  canvas_screen_init_geometry(0, 384, 384);
+  sr_init();
+  EXPECT_EQ(depth_buffer, nullptr);
+  EXPECT_EQ(row_offsets, nullptr);
 }
 
 TEST_F(RenderState, CapabilityCodesOutsideTheTableChangeNothing) {

@@ -227,10 +227,10 @@ const V3 LIGHT = normalize(V3{-0.5, 0.8, 0.7});
 // Texture coordinates of a point in a material's cell at a light level, kept
 // two texels inside the cell so that nothing bleeds in from its neighbours.
 std::pair<float, float> atlas_coordinates(int material, int level, double u, double v) {
-  const double inset = 2;
-  const double span = ATLAS_CELL - 2 * inset - 1;
-  const double column = material * ATLAS_CELL + inset + u * span;
-  const double row = level * ATLAS_CELL + inset + v * span;
+  constexpr double INSET = 2;
+  const double span = ATLAS_CELL - 2 * INSET - 1;
+  const double column = material * ATLAS_CELL + INSET + u * span;
+  const double row = level * ATLAS_CELL + INSET + v * span;
   return {static_cast<float>(column / 255.0), static_cast<float>(row / 255.0)};
 }
 
@@ -369,7 +369,9 @@ void film_write(const std::filesystem::path& path) {
     draw_pass(SR_COMBINE_OFF, [&] { submit_textured(camera, ground, pond); });
     Mesh moved_shade = shade;
     for (MeshTriangle& t : moved_shade) {
-      for (V3& c : t.corners) c = c * (1.0 - 0.5 * pose.hop) + V3{pose.step, 0, 0};
+      for (V3& c : t.corners) {
+        c = c * (1.0 - 0.5 * pose.hop) + V3{pose.step, 0, 0};
+      }
     }
     draw_pass(SR_COMBINE_ALPHA_BLEND, [&] { submit_textured(camera, moved_shade, shadow); });
 
@@ -380,7 +382,9 @@ void film_write(const std::filesystem::path& path) {
         sr_bind_texture(snow);
         for (const Flake& f : flakes) {
           const V3 eye = camera.eye(flake_position(f, seconds));
-          if ((eye.z > snowman_depth) == behind) submit_billboard(eye, f.half);
+          if ((eye.z > snowman_depth) == behind) {
+            submit_billboard(eye, f.half);
+          }
         }
       });
     };

@@ -48,7 +48,9 @@ class Mix {
 
   std::vector<int16_t> interleaved() const {
     double peak = 0;
-    for (std::size_t i = 0; i < left_.size(); ++i) peak = std::max({peak, std::abs(left_[i]), std::abs(right_[i])});
+    for (std::size_t i = 0; i < left_.size(); ++i) {
+      peak = std::max({peak, std::abs(left_[i]), std::abs(right_[i])});
+    }
     const double scale = 0.7 * 32767 / peak;
     std::vector<int16_t> out;
     out.reserve(2 * left_.size());
@@ -74,12 +76,16 @@ class Mix {
 void play_score(Mix& mix, std::string_view score, std::span<const Partial> partials, double ring, double pan,
                 double level) {
   for (const ScoreEvent& event : notation_parse(score, BAR, BARS)) {
-    if (event.kind != ScoreEvent::Kind::NOTE) continue;
+    if (event.kind != ScoreEvent::Kind::note) {
+      continue;
+    }
     const double seconds = std::max(event.length * BEAT, ring);
     std::vector<double> note = synth_struck(mix.rate(), synth_midi_to_hz(event.pitch), seconds, partials);
     // Damped at the end rather than cut, which would click.
     const std::size_t release = std::min(note.size(), static_cast<std::size_t>(0.06 * mix.rate()));
-    for (std::size_t i = 0; i < release; ++i) note[note.size() - 1 - i] *= static_cast<double>(i) / release;
+    for (std::size_t i = 0; i < release; ++i) {
+      note[note.size() - 1 - i] *= static_cast<double>(i) / release;
+    }
     mix.add(event.start * BEAT, note, pan, level);
   }
 }
@@ -93,7 +99,9 @@ std::vector<double> sleigh_bells(double rate, NoiseSource& random) {
     const double base = 2600 + 1800 * random.next_unit();
     for (double ratio : {1.0, 1.47, 2.09}) {
       const double hz = base * ratio;
-      if (hz > 0.45 * rate) continue;
+      if (hz > 0.45 * rate) {
+        continue;
+      }
       for (std::size_t i = static_cast<std::size_t>(onset * rate); i < sound.size(); ++i) {
         const double t = static_cast<double>(i) / rate - onset;
         sound[i] += std::sin(2 * std::numbers::pi * hz * t) * std::exp(-t / (0.05 / ratio)) / ratio;
@@ -127,7 +135,9 @@ std::vector<int16_t> jingle_render(int rate) {
   for (int eighth = 0; eighth < 2 * last_beat; ++eighth) {
     const bool backbeat = eighth % 4 == 2;
     mix.add(eighth * BEAT / 2, sleigh_bells(rate, random), 0.5, backbeat ? 0.22 : 0.12);
-    if (eighth % 4 == 0) mix.add(eighth * BEAT / 2, kick, 0.0, 0.7);
+    if (eighth % 4 == 0) {
+      mix.add(eighth * BEAT / 2, kick, 0.0, 0.7);
+    }
   }
   return mix.interleaved();
 }

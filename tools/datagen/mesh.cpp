@@ -10,7 +10,9 @@ constexpr double RADIANS = std::numbers::pi / 180.0;
 // winds counterclockwise around the normal pointing away from the centre
 // (every solid here is convex, so that is its outside).
 void add_outward(Mesh& mesh, const Frame& frame, V3 centre, MeshTriangle triangle) {
-  for (V3& corner : triangle.corners) corner = frame.point(corner);
+  for (V3& corner : triangle.corners) {
+    corner = frame.point(corner);
+  }
   const V3 middle = (triangle.corners[0] + triangle.corners[1] + triangle.corners[2]) * (1.0 / 3.0);
   const V3 winding = cross(triangle.corners[1] - triangle.corners[0], triangle.corners[2] - triangle.corners[0]);
   if (dot(winding, middle - frame.point(centre)) < 0) {
@@ -142,7 +144,9 @@ void mesh_disc(Mesh& mesh, const Frame& frame, double radius, int slices, int ma
                           {0.5, 0.5 + 0.5 * std::cos(a1), 0.5 + 0.5 * std::cos(a0)},
                           {0.5, 0.5 + 0.5 * std::sin(a1), 0.5 + 0.5 * std::sin(a0)},
                           material};
-    for (V3& corner : triangle.corners) corner = frame.point(corner);
+    for (V3& corner : triangle.corners) {
+      corner = frame.point(corner);
+    }
     // Facing up: counterclockwise seen from above.
     if (triangle.normal().y < 0) {
       std::swap(triangle.corners[1], triangle.corners[2]);

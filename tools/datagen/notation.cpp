@@ -24,8 +24,12 @@ std::vector<std::string_view> notation_split(std::string_view text, char separat
 }
 
 std::string_view notation_trim(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  while (!text.empty() && text.front() == ' ') {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && text.back() == ' ') {
+    text.remove_suffix(1);
+  }
   return text;
 }
 
@@ -35,7 +39,9 @@ namespace {
 int letter_semitone(std::string_view& text) {
   constexpr std::string_view LETTERS = "C D EF G A B";
   const std::size_t letter = text.empty() || text.front() == ' ' ? std::string_view::npos : LETTERS.find(text.front());
-  if (letter == std::string_view::npos) fail("bad note name", text);
+  if (letter == std::string_view::npos) {
+    fail("bad note name", text);
+  }
   int semitone = static_cast<int>(letter);
   text.remove_prefix(1);
   if (!text.empty() && (text.front() == '#' || text.front() == 'b')) {
@@ -52,7 +58,9 @@ int notation_pitch_class(std::string_view& text) { return (letter_semitone(text)
 int notation_pitch(std::string_view name) {
   std::string_view rest = name;
   const int semitone = letter_semitone(rest);
-  if (rest.size() != 1 || rest.front() < '0' || rest.front() > '9') fail("bad octave", name);
+  if (rest.size() != 1 || rest.front() < '0' || rest.front() > '9') {
+    fail("bad octave", name);
+  }
   return 12 * (rest.front() - '0' + 1) + semitone;
 }
 
@@ -60,26 +68,36 @@ std::vector<ScoreEvent> notation_parse(std::string_view score, double bar_length
   std::vector<ScoreEvent> events;
   double time = 0;
   const std::vector<std::string_view> bar_texts = notation_split(score, '|');
-  if (static_cast<int>(bar_texts.size()) != bars) fail("wrong number of bars", score);
+  if (static_cast<int>(bar_texts.size()) != bars) {
+    fail("wrong number of bars", score);
+  }
   for (std::string_view bar : bar_texts) {
     const double bar_start = time;
     for (std::string_view token : notation_split(notation_trim(bar), ' ')) {
-      if (token.empty()) continue;
+      if (token.empty()) {
+        continue;
+      }
       const std::size_t colon = token.find(':');
-      if (colon == std::string_view::npos) fail("missing length", token);
+      if (colon == std::string_view::npos) {
+        fail("missing length", token);
+      }
       const std::string_view name = token.substr(0, colon);
       std::size_t used = 0;
       const std::string length_text(token.substr(colon + 1));
       const double length = length_text.empty() ? 0 : std::stod(length_text, &used);
-      if (used != length_text.size() || length <= 0) fail("bad length", token);
+      if (used != length_text.size() || length <= 0) {
+        fail("bad length", token);
+      }
       if (name == ".") {
-        events.push_back({ScoreEvent::Kind::SILENCE, time, length, 0});
+        events.push_back({ScoreEvent::Kind::silence, time, length, 0});
       } else if (name != "~") {
-        events.push_back({ScoreEvent::Kind::NOTE, time, length, notation_pitch(name)});
+        events.push_back({ScoreEvent::Kind::note, time, length, notation_pitch(name)});
       }
       time += length;
     }
-    if (std::abs(time - bar_start - bar_length) > 1e-9) fail("bar of the wrong length", bar);
+    if (std::abs(time - bar_start - bar_length) > 1e-9) {
+      fail("bar of the wrong length", bar);
+    }
   }
   return events;
 }

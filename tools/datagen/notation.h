@@ -9,8 +9,8 @@
 #include <vector>
 
 struct ScoreEvent {
-  enum class Kind { NOTE, SILENCE };
-  Kind kind = Kind::NOTE;
+  enum class Kind { note, silence };
+  Kind kind = Kind::note;
   double start = 0;
   double length = 0;
   int pitch = 0;  // MIDI note number, 60 = middle C; only for notes

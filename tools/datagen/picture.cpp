@@ -8,7 +8,9 @@
 namespace {
 
 Rgba sample_stops(const GradientStops& stops, double t) {
-  if (t <= stops.front().first) return stops.front().second;
+  if (t <= stops.front().first) {
+    return stops.front().second;
+  }
   for (std::size_t i = 1; i < stops.size(); ++i) {
     if (t <= stops[i].first) {
       const double span = stops[i].first - stops[i - 1].first;
@@ -54,7 +56,9 @@ void Picture::fill(const Mask& mask, const Paint& paint, float opacity) {
   for (int y = 0; y < height_; ++y) {
     for (int x = 0; x < width_; ++x) {
       const float coverage = mask.at(x, y) * opacity;
-      if (coverage <= 0) continue;
+      if (coverage <= 0) {
+        continue;
+      }
       // Colours are sampled at pixel centres.
       const Rgba colour = paint(x + 0.5, y + 0.5);
       const float a = colour.a * coverage;
@@ -87,7 +91,9 @@ void Picture::draw(const Picture& other, int x0, int y0) {
 void Picture::blur(double sigma) {
   // Premultiplied channels blur independently without dark fringes.
   std::array<Mask, 4> channels;
-  for (Mask& channel : channels) channel = Mask(width_, height_);
+  for (Mask& channel : channels) {
+    channel = Mask(width_, height_);
+  }
   for (int y = 0; y < height_; ++y) {
     for (int x = 0; x < width_; ++x) {
       const Premultiplied& p = pixel(x, y);
@@ -97,7 +103,9 @@ void Picture::blur(double sigma) {
       channels[3].at(x, y) = p.a;
     }
   }
-  for (Mask& channel : channels) mask_blur(channel, sigma);
+  for (Mask& channel : channels) {
+    mask_blur(channel, sigma);
+  }
   for (int y = 0; y < height_; ++y) {
     for (int x = 0; x < width_; ++x) {
       pixel(x, y) = {channels[0].at(x, y), channels[1].at(x, y), channels[2].at(x, y), channels[3].at(x, y)};
@@ -118,14 +126,18 @@ void Picture::clip(const Mask& mask) {
 Mask Picture::alpha() const {
   Mask mask(width_, height_);
   for (int y = 0; y < height_; ++y) {
-    for (int x = 0; x < width_; ++x) mask.at(x, y) = pixel(x, y).a;
+    for (int x = 0; x < width_; ++x) {
+      mask.at(x, y) = pixel(x, y).a;
+    }
   }
   return mask;
 }
 
 Rgba Picture::at(int x, int y) const {
   const Premultiplied& p = pixel(x, y);
-  if (p.a <= 0) return {};
+  if (p.a <= 0) {
+    return {};
+  }
   return {p.r / p.a, p.g / p.a, p.b / p.a, p.a};
 }
 
@@ -180,7 +192,9 @@ void picture_reduce(const Canvas& source, Canvas& target) {
       const double to = from + step;
       for (int s = static_cast<int>(from); s < to; ++s) {
         const double overlap = std::min<double>(s + 1, to) - std::max<double>(s, from);
-        if (overlap > 1e-9) weights[static_cast<std::size_t>(i)].push_back({s, overlap / step});
+        if (overlap > 1e-9) {
+          weights[static_cast<std::size_t>(i)].push_back({s, overlap / step});
+        }
       }
     }
     return weights;
@@ -193,7 +207,9 @@ void picture_reduce(const Canvas& source, Canvas& target) {
       for (const auto& [sy, wy] : rows[static_cast<std::size_t>(y)]) {
         for (const auto& [sx, wx] : columns[static_cast<std::size_t>(x)]) {
           const uint32_t p = source.pixels[static_cast<std::size_t>(sy) * source.width + sx];
-          for (int c = 0; c < 3; ++c) sum[c] += wx * wy * ((p >> (16 - 8 * c)) & 0xFF);
+          for (int c = 0; c < 3; ++c) {
+            sum[c] += wx * wy * ((p >> (16 - 8 * c)) & 0xFF);
+          }
         }
       }
       const auto byte = [](double v) { return static_cast<int>(std::lround(v)); };

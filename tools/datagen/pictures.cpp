@@ -83,7 +83,7 @@ void rule(Picture& picture, double y, double x0, double x1, Rgba colour) {
 
 // A heading with a flake on either side and a rule beneath.
 int heading(Picture& picture, const Font& font, std::string_view text, int top) {
-  const TypeStyle style{&font, Align::CENTRE, 0};
+  const TypeStyle style{&font, Align::centre, 0};
   const int centre = picture.width() / 2;
   picture.fill(set_line(picture, style, text, centre, top), paint_solid(NAVY));
   const int width = type_width(style, text);
@@ -124,10 +124,10 @@ OwnedCanvas picture_card() {
   frame.rounded_rect(LEFT + 7.2, TOP + 7.2, RIGHT - 7.2, BOTTOM - 7.2, CORNER - 5, true);
   picture.fill(frame, paint_solid(FROST), 0.7f);
 
-  const Font wish_font = type_font(Face::SERIF_BOLD, 23);
-  const Font season_font = type_font(Face::SERIF, 14);
-  const Mask wish = set_line(picture, {&wish_font, Align::LEFT, 0}, "warm wishes", 34, 26);
-  const Mask season = set_line(picture, {&season_font, Align::LEFT, 1}, "for a cold season", 36, 56);
+  const Font wish_font = type_font(Face::serif_bold, 23);
+  const Font season_font = type_font(Face::serif, 14);
+  const Mask wish = set_line(picture, {&wish_font, Align::left, 0}, "warm wishes", 34, 26);
+  const Mask season = set_line(picture, {&season_font, Align::left, 1}, "for a cold season", 36, 56);
   halo(picture, wish, NAVY_DEEP, 2, 2.0, 0.8f);
   halo(picture, season, NAVY_DEEP, 2, 2.0, 0.8f);
   picture.fill(wish, paint_solid(WHITE));
@@ -169,14 +169,14 @@ OwnedCanvas picture_closing() {
   picture.fill(glint, paint_solid(ICE_LIGHT), 0.6f);
 
   const int centre = CLOSING_WIDTH / 2;
-  const Font thanks_font = type_font(Face::SERIF_BOLD, 24);
-  const Font watching_font = type_font(Face::SERIF, 16);
-  const Font goodbye_font = type_font(Face::SANS_BOLD, 9);
-  picture.fill(set_line(picture, {&thanks_font, Align::CENTRE, 0}, "thank you", centre, 232), paint_solid(NAVY));
-  picture.fill(set_line(picture, {&watching_font, Align::CENTRE, 0}, "for watching", centre, 262),
+  const Font thanks_font = type_font(Face::serif_bold, 24);
+  const Font watching_font = type_font(Face::serif, 16);
+  const Font goodbye_font = type_font(Face::sans_bold, 9);
+  picture.fill(set_line(picture, {&thanks_font, Align::centre, 0}, "thank you", centre, 232), paint_solid(NAVY));
+  picture.fill(set_line(picture, {&watching_font, Align::centre, 0}, "for watching", centre, 262),
                paint_solid(NAVY_LIGHT));
   rule(picture, 291, 40, CLOSING_WIDTH - 40, ICE_LIGHT);
-  picture.fill(set_line(picture, {&goodbye_font, Align::CENTRE, 2}, "SEE YOU NEXT WINTER", centre, 300),
+  picture.fill(set_line(picture, {&goodbye_font, Align::centre, 2}, "SEE YOU NEXT WINTER", centre, 300),
                paint_solid(ICE_DARK));
   return picture.to_canvas();
 }
@@ -188,15 +188,15 @@ OwnedCanvas picture_intro() {
   picture.fill(snowflake_path({centre, 92}, 90, 90), paint_linear({0, 0}, {0, 184}, {{0.0f, FROST}, {1.0f, ICE_LIGHT}}),
                0.85f);
 
-  const Font title_font = type_font(Face::SANS_BOLD, 86);
-  const TypeStyle title{&title_font, Align::CENTRE, -2};
+  const Font title_font = type_font(Face::sans_bold, 86);
+  const TypeStyle title{&title_font, Align::centre, -2};
   const Mask name = set_line(picture, title, "tuk", static_cast<int>(centre), 34);
   halo(picture, name, WHITE, 4, 2.0, 1.0f);
   picture.fill(name, paint_linear({0, 50}, {0, 120}, {{0.0f, NAVY}, {1.0f, ICE_DARK}}));
 
-  const Font subtitle_font = type_font(Face::SERIF, 17);
+  const Font subtitle_font = type_font(Face::serif, 17);
   const Mask subtitle =
-      set_line(picture, {&subtitle_font, Align::CENTRE, 1}, "a winter demo", static_cast<int>(centre), 150);
+      set_line(picture, {&subtitle_font, Align::centre, 1}, "a winter demo", static_cast<int>(centre), 150);
   halo(picture, subtitle, WHITE, 2, 1.5, 1.0f);
   picture.fill(subtitle, paint_solid(NAVY_LIGHT));
   rule(picture, 184, 52, PANEL_WIDTH - 52, ICE);
@@ -213,7 +213,9 @@ OwnedCanvas picture_intro() {
              paint_linear({0, 236}, {0, 256}, {{0.0f, WHITE}, {1.0f, FROST}}));
   Mask fade(PANEL_WIDTH, PANEL_HEIGHT);
   for (int y = 0; y < PANEL_HEIGHT; ++y) {
-    for (int x = 0; x < PANEL_WIDTH; ++x) fade.at(x, y) = std::min(1.0f, x / 28.0f);
+    for (int x = 0; x < PANEL_WIDTH; ++x) {
+      fade.at(x, y) = std::min(1.0f, x / 28.0f);
+    }
   }
   hills.clip(fade);
   picture.draw(hills, 0, 0);
@@ -222,14 +224,14 @@ OwnedCanvas picture_intro() {
 
 OwnedCanvas picture_credits() {
   Picture picture(PANEL_WIDTH, PANEL_HEIGHT);
-  const Font heading_font = type_font(Face::SERIF_BOLD, 26);
-  const Font role_font = type_font(Face::SANS_BOLD, 10);
-  const Font name_font = type_font(Face::SERIF, 17);
+  const Font heading_font = type_font(Face::serif_bold, 26);
+  const Font role_font = type_font(Face::sans_bold, 10);
+  const Font name_font = type_font(Face::serif, 17);
   int top = heading(picture, heading_font, "credits", 4);
   const int centre = PANEL_WIDTH / 2;
   for (const char* role : {"CODE", "SOFTWARE RENDERER", "PICTURES", "MUSIC", "FILM"}) {
-    picture.fill(set_line(picture, {&role_font, Align::CENTRE, 2}, role, centre, top), paint_solid(ICE_DARK));
-    picture.fill(set_line(picture, {&name_font, Align::CENTRE, 0}, "the tuk team", centre, top + 13),
+    picture.fill(set_line(picture, {&role_font, Align::centre, 2}, role, centre, top), paint_solid(ICE_DARK));
+    picture.fill(set_line(picture, {&name_font, Align::centre, 0}, "the tuk team", centre, top + 13),
                  paint_solid(NAVY));
     top += 40;
   }
@@ -238,12 +240,12 @@ OwnedCanvas picture_credits() {
 
 OwnedCanvas picture_greetings() {
   Picture picture(PANEL_WIDTH, PANEL_HEIGHT);
-  const Font heading_font = type_font(Face::SERIF_BOLD, 26);
-  const Font body_font = type_font(Face::SERIF, 14);
-  const Font close_font = type_font(Face::SERIF_BOLD, 15);
+  const Font heading_font = type_font(Face::serif_bold, 26);
+  const Font body_font = type_font(Face::serif, 14);
+  const Font close_font = type_font(Face::serif_bold, 15);
   int top = heading(picture, heading_font, "greetings", 4) + 2;
   const int centre = PANEL_WIDTH / 2;
-  const TypeStyle body{&body_font, Align::CENTRE, 0};
+  const TypeStyle body{&body_font, Align::centre, 0};
   for (const char* line : {"to everyone who makes demos:", "", "the coders up until dawn,", "the pixel artists,",
                            "the musicians and their trackers,", "the organisers who find a hall,",
                            "a big screen and a plug,", "and every crowd that cheers", "a first effect."}) {
@@ -251,7 +253,7 @@ OwnedCanvas picture_greetings() {
     top += 19;
   }
   top += 8;
-  const TypeStyle close{&close_font, Align::CENTRE, 0};
+  const TypeStyle close{&close_font, Align::centre, 0};
   constexpr std::string_view CLOSING_LINE = "keep the scene warm!";
   picture.fill(set_line(picture, close, CLOSING_LINE, centre, top), paint_solid(NAVY));
   const double reach = type_width(close, CLOSING_LINE) / 2.0 + 11;

@@ -31,7 +31,9 @@ void accumulate_edge(std::vector<float>& cells, int width, int height, Vec2 from
     return;
   }
   const double direction = from.y < to.y ? 1.0 : -1.0;
-  if (from.y > to.y) std::swap(from, to);
+  if (from.y > to.y) {
+    std::swap(from, to);
+  }
   const double dxdy = (to.x - from.x) / (to.y - from.y);
   const int stride = width + 2;
   const int first_row = std::max(0, static_cast<int>(std::floor(from.y)));
@@ -40,7 +42,9 @@ void accumulate_edge(std::vector<float>& cells, int width, int height, Vec2 from
     const double top = std::max<double>(row, from.y);
     const double bottom = std::min<double>(row + 1, to.y);
     const double dy = bottom - top;
-    if (dy <= 0) continue;
+    if (dy <= 0) {
+      continue;
+    }
     const double d = dy * direction;
     // Columns are shifted by one so that x = 0 falls in cell 1; clamping keeps
     // the parts left of the mask in cell 0 and right of it in the last cell.
@@ -55,7 +59,9 @@ void accumulate_edge(std::vector<float>& cells, int width, int height, Vec2 from
       // Within one cell: split by the mean position of the edge.
       const double mid = 0.5 * (x0 + x1) - x0_cell;
       line[x0_cell] += static_cast<float>(d * (1 - mid));
-      if (x0_cell + 1 < stride) line[x0_cell + 1] += static_cast<float>(d * mid);
+      if (x0_cell + 1 < stride) {
+        line[x0_cell + 1] += static_cast<float>(d * mid);
+      }
       continue;
     }
     const double inverse_width = 1.0 / (x1 - x0);
@@ -75,7 +81,9 @@ void accumulate_edge(std::vector<float>& cells, int width, int height, Vec2 from
       const double covered = second_area + (x1_ceil - x0_cell - 3) * inverse_width;
       line[x1_ceil - 1] += static_cast<float>(d * (1 - covered - last_area));
     }
-    if (x1_ceil < stride) line[x1_ceil] += static_cast<float>(d * last_area);
+    if (x1_ceil < stride) {
+      line[x1_ceil] += static_cast<float>(d * last_area);
+    }
   }
 }
 
@@ -90,7 +98,9 @@ void add_edge(std::vector<float>& cells, int width, int height, Vec2 from, Vec2 
       cuts[count++] = (border - from.x) / (to.x - from.x);
     }
   }
-  if (count == 2 && cuts[0] > cuts[1]) std::swap(cuts[0], cuts[1]);
+  if (count == 2 && cuts[0] > cuts[1]) {
+    std::swap(cuts[0], cuts[1]);
+  }
   Vec2 start = from;
   for (int i = 0; i < count; ++i) {
     const Vec2 end = from + (to - from) * cuts[i];
@@ -110,14 +120,22 @@ void box_pass(Mask& mask, int radius, bool along_rows) {
     auto value = [&](int i) -> float& { return along_rows ? mask.at(i, l) : mask.at(l, i); };
     double sum = 0;
     for (int i = -radius; i <= radius; ++i) {
-      if (i >= 0 && i < length) sum += value(i);
+      if (i >= 0 && i < length) {
+        sum += value(i);
+      }
     }
     for (int i = 0; i < length; ++i) {
       line[static_cast<std::size_t>(i)] = sum * scale;
-      if (i - radius >= 0) sum -= value(i - radius);
-      if (i + radius + 1 < length) sum += value(i + radius + 1);
+      if (i - radius >= 0) {
+        sum -= value(i - radius);
+      }
+      if (i + radius + 1 < length) {
+        sum += value(i + radius + 1);
+      }
     }
-    for (int i = 0; i < length; ++i) value(i) = static_cast<float>(line[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < length; ++i) {
+      value(i) = static_cast<float>(line[static_cast<std::size_t>(i)]);
+    }
   }
 }
 
@@ -210,7 +228,9 @@ void Path::append(const Path& other) {
 Path Path::transformed(Vec2 offset, double scale) const {
   Path result = *this;
   for (auto& contour : result.contours_) {
-    for (Vec2& point : contour) point = (point + offset) * scale;
+    for (Vec2& point : contour) {
+      point = (point + offset) * scale;
+    }
   }
   return result;
 }
@@ -252,7 +272,9 @@ void raster_union(Mask& mask, const Path& path) {
 void mask_blur(Mask& mask, double sigma) {
   // Three box passes approach a Gaussian; the box radius matching the variance.
   const int radius = static_cast<int>(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0));
-  if (radius < 1) return;
+  if (radius < 1) {
+    return;
+  }
   for (int pass = 0; pass < 3; ++pass) {
     box_pass(mask, radius, true);
     box_pass(mask, radius, false);
@@ -280,7 +302,9 @@ void mask_dilate(Mask& mask, int radius) {
 }
 
 void mask_scale(Mask& mask, float factor) {
-  for (float& c : mask.coverage) c = std::min(1.0f, c * factor);
+  for (float& c : mask.coverage) {
+    c = std::min(1.0f, c * factor);
+  }
 }
 
 void mask_screen(Mask& mask, const Mask& other) {
@@ -290,9 +314,13 @@ void mask_screen(Mask& mask, const Mask& other) {
 }
 
 void mask_intersect(Mask& mask, const Mask& other) {
-  for (std::size_t i = 0; i < mask.coverage.size(); ++i) mask.coverage[i] *= other.coverage[i];
+  for (std::size_t i = 0; i < mask.coverage.size(); ++i) {
+    mask.coverage[i] *= other.coverage[i];
+  }
 }
 
 void mask_subtract(Mask& mask, const Mask& other) {
-  for (std::size_t i = 0; i < mask.coverage.size(); ++i) mask.coverage[i] *= 1 - other.coverage[i];
+  for (std::size_t i = 0; i < mask.coverage.size(); ++i) {
+    mask.coverage[i] *= 1 - other.coverage[i];
+  }
 }

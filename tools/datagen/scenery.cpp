@@ -33,7 +33,9 @@ void scenery_pine(Picture& picture, Vec2 base, double height, Rgba needles, Rgba
     // Snow lies along the lower edge of the tier, thickest in the middle.
     const double depth = std::max(1.2, height * 0.028);
     std::vector<Vec2> cap;
-    for (std::size_t i = 1; i < outline.size(); ++i) cap.push_back(outline[i] + Vec2{0, -depth * 0.2});
+    for (std::size_t i = 1; i < outline.size(); ++i) {
+      cap.push_back(outline[i] + Vec2{0, -depth * 0.2});
+    }
     for (std::size_t i = outline.size() - 1; i >= 1; --i) {
       const double lift = (i == 1 || i == outline.size() - 1) ? depth * 0.6 : depth * 1.6;
       cap.push_back(outline[i] + Vec2{(i < 3 ? -1 : 1) * depth * 0.6, -lift});

@@ -24,8 +24,8 @@ constexpr int LAST_ROW = 1700;
 class ScrollWriter {
  public:
   ScrollWriter()
-      : heading_font_(type_font(Face::SERIF_BOLD, 17)),
-        body_font_(type_font(Face::SANS, 13)),
+      : heading_font_(type_font(Face::serif_bold, 17)),
+        body_font_(type_font(Face::sans, 13)),
         headings_(SCROLL_WIDTH, SCROLL_HEIGHT),
         body_(SCROLL_WIDTH, SCROLL_HEIGHT),
         emblems_(SCROLL_WIDTH, SCROLL_HEIGHT) {}
@@ -36,7 +36,7 @@ class ScrollWriter {
   }
 
   void heading(std::string_view text) {
-    const TypeStyle style{&heading_font_, Align::CENTRE, 1};
+    const TypeStyle style{&heading_font_, Align::centre, 1};
     fits(style, text);
     type_line(headings_, style, text, TEXT_CENTRE, top_);
     top_ += type_line_height(style) + 6;
@@ -44,7 +44,7 @@ class ScrollWriter {
 
   // Word-wrapped to the column, every line centred.
   void paragraph(std::string_view text) {
-    const TypeStyle style{&body_font_, Align::CENTRE, 0};
+    const TypeStyle style{&body_font_, Align::centre, 0};
     std::string line;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -59,7 +59,9 @@ class ScrollWriter {
       }
       pos = end + 1;
     }
-    if (!line.empty()) set(style, line);
+    if (!line.empty()) {
+      set(style, line);
+    }
     top_ += 8;
   }
 

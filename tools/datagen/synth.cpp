@@ -125,14 +125,14 @@ std::span<const Partial> synth_pluck_partials() {
 }
 
 Instrument synth_bell() {
-  const int pitch = 72;  // C5 at C-2
-  return {one_shot("bell", synth_struck(MOD_C2_RATE, synth_midi_to_hz(pitch), 2.4, synth_bell_partials()), 48), pitch};
+  constexpr int PITCH = 72;  // C5 at C-2
+  return {one_shot("bell", synth_struck(MOD_C2_RATE, synth_midi_to_hz(PITCH), 2.4, synth_bell_partials()), 48), PITCH};
 }
 
 Instrument synth_pluck() {
-  const int pitch = 60;  // C4 at C-2
-  return {one_shot("pluck", synth_struck(MOD_C2_RATE, synth_midi_to_hz(pitch), 1.3, synth_pluck_partials()), 34),
-          pitch};
+  constexpr int PITCH = 60;  // C4 at C-2
+  return {one_shot("pluck", synth_struck(MOD_C2_RATE, synth_midi_to_hz(PITCH), 1.3, synth_pluck_partials()), 34),
+          PITCH};
 }
 
 Instrument synth_bass() {

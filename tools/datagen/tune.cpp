@@ -46,14 +46,20 @@ std::array<Chord, BARS> parse_progression(std::string_view text) {
   std::array<Chord, BARS> chords{};
   std::size_t bar = 0;
   for (std::string_view name : notation_split(text, ' ')) {
-    if (bar == BARS) fail("more than four chords", text);
+    if (bar == BARS) {
+      fail("more than four chords", text);
+    }
     std::string_view rest = name;
     chords[bar].root = notation_pitch_class(rest);
     chords[bar].minor = rest == "m";
-    if (!rest.empty() && rest != "m") fail("bad chord", text);
+    if (!rest.empty() && rest != "m") {
+      fail("bad chord", text);
+    }
     ++bar;
   }
-  if (bar != BARS) fail("fewer than four chords", text);
+  if (bar != BARS) {
+    fail("fewer than four chords", text);
+  }
   return chords;
 }
 
@@ -71,7 +77,9 @@ class Song {
 
   std::vector<ModSample> samples() const {
     std::vector<ModSample> list;
-    for (const Instrument& instrument : instruments_) list.push_back(instrument.sample);
+    for (const Instrument& instrument : instruments_) {
+      list.push_back(instrument.sample);
+    }
     return list;
   }
 
@@ -87,8 +95,10 @@ class PatternWriter {
   void melody(int channel, int sample, std::string_view score, int volume = -1) {
     for (const ScoreEvent& event : notation_parse(score, ROWS_PER_BAR, BARS)) {
       const int row = static_cast<int>(event.start);
-      if (row != event.start) fail("note between rows", score);
-      if (event.kind == ScoreEvent::Kind::SILENCE) {
+      if (row != event.start) {
+        fail("note between rows", score);
+      }
+      if (event.kind == ScoreEvent::Kind::silence) {
         cut(row, channel);
       } else {
         play(row, channel, sample, event.pitch, volume, score);
@@ -163,7 +173,9 @@ class PatternWriter {
   // An effect without a note, e.g. a volume slide; the cell must be free of effects.
   void effect(int row, int channel, int effect, int param) {
     ModCell& cell = cell_at(row, channel);
-    if (cell.effect != MOD_EFFECT_NONE) fail("two effects in one cell", "effect");
+    if (cell.effect != MOD_EFFECT_NONE) {
+      fail("two effects in one cell", "effect");
+    }
     cell.effect = effect;
     cell.param = param;
   }
@@ -172,12 +184,20 @@ class PatternWriter {
   template <typename Step>
   void for_each_bar(std::string_view text, Step step) {
     std::vector<std::string_view> bars = notation_split(text, '|');
-    if (bars.size() == 1) bars.assign(BARS, bars.front());
-    if (bars.size() != BARS) fail("not four bars", text);
+    if (bars.size() == 1) {
+      bars.assign(BARS, bars.front());
+    }
+    if (bars.size() != BARS) {
+      fail("not four bars", text);
+    }
     for (int bar = 0; bar < BARS; ++bar) {
       const std::string_view steps = notation_trim(bars[static_cast<std::size_t>(bar)]);
-      if (steps.size() != ROWS_PER_BAR) fail("bar is not sixteen steps", text);
-      for (int i = 0; i < ROWS_PER_BAR; ++i) step(bar, bar * ROWS_PER_BAR + i, steps[static_cast<std::size_t>(i)]);
+      if (steps.size() != ROWS_PER_BAR) {
+        fail("bar is not sixteen steps", text);
+      }
+      for (int i = 0; i < ROWS_PER_BAR; ++i) {
+        step(bar, bar * ROWS_PER_BAR + i, steps[static_cast<std::size_t>(i)]);
+      }
     }
   }
 
@@ -187,7 +207,9 @@ class PatternWriter {
 
   void play(int row, int channel, int sample, int pitch, int volume, std::string_view where) {
     ModCell& cell = cell_at(row, channel);
-    if (!cell.empty()) fail("two notes in one cell", where);
+    if (!cell.empty()) {
+      fail("two notes in one cell", where);
+    }
     cell.note = note_for(song_.instrument(sample), pitch, where);
     cell.sample = sample;
     if (volume >= 0) {
@@ -198,7 +220,9 @@ class PatternWriter {
 
   void cut(int row, int channel) {
     ModCell& cell = cell_at(row, channel);
-    if (!cell.empty()) fail("two events in one cell", "cut");
+    if (!cell.empty()) {
+      fail("two events in one cell", "cut");
+    }
     cell.effect = MOD_EFFECT_SET_VOLUME;
     cell.param = 0;
   }

@@ -13,11 +13,11 @@ struct FaceName {
 
 FaceName face_name(Face face) {
   switch (face) {
-    case Face::SANS: return {"DejaVu Sans:style=Book", "DejaVuSans.ttf"};
-    case Face::SANS_BOLD: return {"DejaVu Sans:style=Bold", "DejaVuSans-Bold.ttf"};
-    case Face::SERIF: return {"DejaVu Serif:style=Book", "DejaVuSerif.ttf"};
-    case Face::SERIF_BOLD: return {"DejaVu Serif:style=Bold", "DejaVuSerif-Bold.ttf"};
-    case Face::MONO: return {"DejaVu Sans Mono:style=Book", "DejaVuSansMono.ttf"};
+    case Face::sans: return {"DejaVu Sans:style=Book", "DejaVuSans.ttf"};
+    case Face::sans_bold: return {"DejaVu Sans:style=Bold", "DejaVuSans-Bold.ttf"};
+    case Face::serif: return {"DejaVu Serif:style=Book", "DejaVuSerif.ttf"};
+    case Face::serif_bold: return {"DejaVu Serif:style=Bold", "DejaVuSerif-Bold.ttf"};
+    case Face::mono: return {"DejaVu Sans Mono:style=Book", "DejaVuSansMono.ttf"};
   }
   throw std::invalid_argument("type: unknown face");
 }
@@ -26,12 +26,13 @@ FaceName face_name(Face face) {
 std::string_view next_character(std::string_view text, std::size_t& pos) {
   std::size_t length = 1;
   const auto lead = static_cast<unsigned char>(text[pos]);
-  if (lead >= 0xF0)
+  if (lead >= 0xF0) {
     length = 4;
-  else if (lead >= 0xE0)
+  } else if (lead >= 0xE0) {
     length = 3;
-  else if (lead >= 0xC0)
+  } else if (lead >= 0xC0) {
     length = 2;
+  }
   length = std::min(length, text.size() - pos);
   const std::string_view character = text.substr(pos, length);
   pos += length;
@@ -43,7 +44,9 @@ void stamp(Mask& mask, const TextCoverage& line, int left, int top) {
     for (int x = 0; x < line.width; ++x) {
       const int mx = left + x;
       const int my = top + y;
-      if (mx < 0 || my < 0 || mx >= mask.width || my >= mask.height) continue;
+      if (mx < 0 || my < 0 || mx >= mask.width || my >= mask.height) {
+        continue;
+      }
       float& cell = mask.at(mx, my);
       cell = std::max(cell, line.at(x, y) / 255.0f);
     }
@@ -67,7 +70,9 @@ Font type_font(Face face, int pixel_size) {
 }
 
 int type_width(const TypeStyle& style, std::string_view text) {
-  if (style.tracking == 0) return font_line_width(*style.font, text);
+  if (style.tracking == 0) {
+    return font_line_width(*style.font, text);
+  }
   int width = 0;
   for (std::size_t pos = 0; pos < text.size();) {
     width += font_line_width(*style.font, next_character(text, pos)) + style.tracking;
@@ -80,8 +85,12 @@ int type_line_height(const TypeStyle& style) { return font_metrics(*style.font).
 void type_line(Mask& mask, const TypeStyle& style, std::string_view text, int x, int top) {
   const int width = type_width(style, text);
   int left = x;
-  if (style.align == Align::CENTRE) left = x - width / 2;
-  if (style.align == Align::RIGHT) left = x - width;
+  if (style.align == Align::centre) {
+    left = x - width / 2;
+  }
+  if (style.align == Align::right) {
+    left = x - width;
+  }
   if (style.tracking == 0) {
     stamp(mask, font_render_line(*style.font, text), left, top);
     return;

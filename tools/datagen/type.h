@@ -10,17 +10,17 @@
 #include <string_view>
 
 // The faces of fonts-dejavu-core.
-enum class Face { SANS, SANS_BOLD, SERIF, SERIF_BOLD, MONO };
+enum class Face { sans, sans_bold, serif, serif_bold, mono };
 
 // The face at a pixel size. Throws std::runtime_error when fontconfig does
 // not find the DejaVu face itself: a stand-in font would change every picture.
 Font type_font(Face face, int pixel_size);
 
-enum class Align { LEFT, CENTRE, RIGHT };
+enum class Align { left, centre, right };
 
 struct TypeStyle {
   const Font* font = nullptr;
-  Align align = Align::LEFT;
+  Align align = Align::left;
   int tracking = 0;  // extra pixels after every character
 };
 

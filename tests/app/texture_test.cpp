@@ -1,4 +1,4 @@
-#include "assets/image.h"
+#include "app/texture.h"
 #include "canvas/canvas.h"
 #include "render/render.h"
 #include "tests/assets/png_writer.h"

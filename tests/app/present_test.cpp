@@ -1,5 +1,6 @@
 // canvas_present on SDL's dummy video driver: the whole framebuffer reaches
 // the window.
+#include "app/present.h"
 #include "canvas/canvas.h"
 #include "display/display.h"
 #include "display/display_sdl.h"

@@ -1,5 +1,6 @@
-#include "canvas/canvas.h"
+#include "app/present.h"
 
+#include "canvas/canvas.h"
 #include "display/display.h"
 
 void canvas_present() { display_update(window_canvas.pixels); }
