@@ -37,8 +37,8 @@ DataPlaceInputs data_place_inputs(const std::string& data_option) {
   }
   inputs.program_dir = platform_program_dir();
   std::error_code error;
-  inputs.build_binary = !inputs.program_dir.empty() &&
-                        fs::equivalent(inputs.program_dir, fs::path(TUK_BUILD_PROGRAM_DIR), error);
+  inputs.build_binary =
+      !inputs.program_dir.empty() && fs::equivalent(inputs.program_dir, fs::path(TUK_BUILD_PROGRAM_DIR), error);
   inputs.build_data_dir = TUK_BUILD_DATA_DIR;
   return inputs;
 }

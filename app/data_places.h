@@ -11,8 +11,8 @@
 // given when it is not there.
 
 // The data set's files, by the names the demo asks for them.
-inline constexpr std::array<const char*, 9> DATA_FILES{"snow.png",  "intro.png", "scroll.png",
-                                                       "creds.png", "greets.png", "card.png",
+inline constexpr std::array<const char*, 9> DATA_FILES{"snow.png",  "intro.png",       "scroll.png",
+                                                       "creds.png", "greets.png",      "card.png",
                                                        "right.png", "data/kelvra.mod", "data/dance.avi"};
 
 struct DataPlaceInputs {

@@ -81,9 +81,10 @@ std::variant<Options, OptionsExit> options_parse(std::span<const char* const> ar
   CLI::Option* still_option =
       app.add_option("--still", still, "Write the frame shown SECONDS into the show as a PNG picture")
           ->type_name("SECONDS FILE.png");
-  CLI::Option* scale = app.add_option("--scale", options.scale, "Record or picture the frame at 1 to 8 times its size (default 2)")
-                           ->check(CLI::Range(1, 8).description(""))
-                           ->type_name("1..8");
+  CLI::Option* scale =
+      app.add_option("--scale", options.scale, "Record or picture the frame at 1 to 8 times its size (default 2)")
+          ->check(CLI::Range(1, 8).description(""))
+          ->type_name("1..8");
   CLI::Option* fps = app.add_option("--fps", options.fps, "Frames a second of the recording or still (default 60)")
                          ->check(CLI::Range(1, 240).description(""))
                          ->type_name("1..240");
@@ -98,8 +99,8 @@ std::variant<Options, OptionsExit> options_parse(std::span<const char* const> ar
           ->type_name("low|medium|high");
   // A recording or a still opens no window and no sound device. Checked
   // after parsing rather than declared, which would crowd --help.
-  const std::array live_options{app.get_option("--windowed"), app.get_option("--zoom"),
-                                app.get_option("--keep-aspect"), app.get_option("--vsync"), app.get_option("--mute")};
+  const std::array live_options{app.get_option("--windowed"), app.get_option("--zoom"), app.get_option("--keep-aspect"),
+                                app.get_option("--vsync"), app.get_option("--mute")};
   const auto check_combinations = [&] {
     if (record->count() > 0 && still_option->count() > 0) {
       throw CLI::ExcludesError("--record", "--still");

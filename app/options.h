@@ -20,8 +20,8 @@ struct Options {
   bool mute = false;         // --mute: no audio device is opened
 
   // Instead of playing the show: record it, or write one moment as a picture.
-  std::string record_path;   // --record FILE: the show into a video file; empty: no recording
-  bool still = false;        // --still SECONDS FILE.png: one frame as a picture
+  std::string record_path;  // --record FILE: the show into a video file; empty: no recording
+  bool still = false;       // --still SECONDS FILE.png: one frame as a picture
   double still_seconds = 0;
   std::string still_path;
   int scale = RECORD_DEFAULT_SCALE;                 // --scale K: the frame K times as wide and high

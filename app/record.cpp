@@ -18,8 +18,8 @@
 #include "render/render.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -169,8 +169,8 @@ std::span<const float> frame_sound(ShowSound& sound, int fps, int64_t frame) {
     sound_render_read(sound.tune.get(), RECORD_SAMPLE_RATE, sound.frame_samples);
   }
   for (std::size_t pass = 0; pass < sound.pass_starts.size(); ++pass) {
-    const int64_t pass_end = pass + 1 < sound.pass_starts.size() ? sound.pass_starts[pass + 1]
-                                                                  : std::numeric_limits<int64_t>::max();
+    const int64_t pass_end =
+        pass + 1 < sound.pass_starts.size() ? sound.pass_starts[pass + 1] : std::numeric_limits<int64_t>::max();
     sound_add_track(sound.frame_samples, first, sound.film, sound.pass_starts[pass], pass_end);
   }
   sound_soft_limit(sound.frame_samples);
@@ -195,8 +195,8 @@ class Progress {
     }
     last_report_ = now;
     const double elapsed = Seconds(now - start_).count();
-    const std::string line = record_progress_line(path_, static_cast<double>(frames_done) / fps_, total_seconds_,
-                                                  fps_, static_cast<double>(frames_done) / elapsed);
+    const std::string line = record_progress_line(path_, static_cast<double>(frames_done) / fps_, total_seconds_, fps_,
+                                                  static_cast<double>(frames_done) / elapsed);
     if (terminal_) {
       // Spaces wipe the end of a longer line before it.
       std::fprintf(stderr, "\r%s   ", line.c_str());
@@ -351,8 +351,8 @@ int record_show(const RecordSettings& settings) {
   std::fprintf(stderr,
                "tuk: recorded %s: %.1f s of show in %.1f s, %.2f times as fast as it plays "
                "(scenes %.1f s, film %.1f s, scaling %.1f s, sound %.1f s, waiting for the encoders %.1f s)\n",
-               settings.path.c_str(), show_seconds, wall, show_seconds / wall, times.scenes, times.film,
-               times.scaling, sound_seconds, encoder_seconds);
+               settings.path.c_str(), show_seconds, wall, show_seconds / wall, times.scenes, times.film, times.scaling,
+               sound_seconds, encoder_seconds);
   return 0;
 }
 

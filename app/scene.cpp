@@ -94,6 +94,6 @@ void scene_frame() {
 
   scene_scroll_pos += dt * SCROLL_ROWS_PER_SECOND;
   const auto first_row = static_cast<int32_t>(scene_scroll_pos);
-  canvas_blit(screen_canvas, scene_scroller.get(), SCROLLER_X, 0, 0, first_row, SCROLLER_WIDTH,
-              SCROLLER_HEIGHT, WHITE, false);
+  canvas_blit(screen_canvas, scene_scroller.get(), SCROLLER_X, 0, 0, first_row, SCROLLER_WIDTH, SCROLLER_HEIGHT, WHITE,
+              false);
 }

@@ -15,10 +15,10 @@ struct Snowflake {
   float x = 0;  // world units; the sway keeps it within half a unit of sway_centre
   float y = 0;  // 10 at the top; restarts there once below -10
   float z = 0;
-  float angle = 0;        // degrees about the view axis
-  float fall_speed = 0;   // units per second, from -4.99 to -1.00
+  float angle = 0;       // degrees about the view axis
+  float fall_speed = 0;  // units per second, from -4.99 to -1.00
   float sway_centre = 0;
-  float sway_phase = 0;   // radians, grows with time
+  float sway_phase = 0;  // radians, grows with time
   int32_t texture = 0;
   float half_size = 0;
 };

@@ -59,7 +59,7 @@ int64_t current_member_size(unzFile archive) {
     return -1;
   }
   return info.uncompressed_size <= static_cast<uint64_t>(ASSET_MAX_SIZE) ? static_cast<int64_t>(info.uncompressed_size)
-                                                                          : -1;
+                                                                         : -1;
 }
 
 // Sizes that cannot be held read as 0.

@@ -119,7 +119,6 @@ __m128i blend_four(__m128i s, __m128i d) {
   return _mm_or_si128(blue_red, _mm_andnot_si128(low_bytes, green_alpha));
 }
 
-
 // Whether the alpha byte of all four pixels equals the byte in `value`
 // (movemask bits 3, 7, 11 and 15 come from the alpha bytes).
 bool alphas_all(__m128i pixels, __m128i value) {

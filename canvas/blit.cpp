@@ -68,8 +68,8 @@ void copy_rows(Canvas& dst, const Canvas& src, const BlitRect& r) {
 void blend_rows(Canvas& dst, const Canvas& src, const BlitRect& r, BlendSource source) {
   const SimdLevel level = simd_level();
   for (int64_t i = 0; i < r.h; ++i) {
-    canvas_row_blend(level, pixel_at(dst, r.dx, r.dy + i), pixel_at(src, r.sx, r.sy + i),
-                     static_cast<std::size_t>(r.w), source);
+    canvas_row_blend(level, pixel_at(dst, r.dx, r.dy + i), pixel_at(src, r.sx, r.sy + i), static_cast<std::size_t>(r.w),
+                     source);
   }
 }
 

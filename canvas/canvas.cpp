@@ -47,8 +47,7 @@ void canvas_fill(Canvas& canvas, uint32_t pixel) {
   if (canvas.pixels == nullptr || canvas.width <= 0 || canvas.height <= 0) {
     return;
   }
-  std::fill_n(canvas.pixels, static_cast<std::size_t>(canvas.width) * static_cast<std::size_t>(canvas.height),
-              pixel);
+  std::fill_n(canvas.pixels, static_cast<std::size_t>(canvas.width) * static_cast<std::size_t>(canvas.height), pixel);
 }
 
 void canvas_hline(Canvas& canvas, int32_t x0, int32_t y, int32_t x1, uint32_t pixel) {

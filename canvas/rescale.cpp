@@ -20,9 +20,7 @@ std::optional<int32_t> scaled_side(int32_t side, float factor) {
 
 // 16.16 source pixels per destination pixel. Positions are 64-bit: from a
 // side of 32768 on, side x 65536 no longer fits in 32 bits.
-int64_t fixed_step(int32_t old_side, int32_t new_side) {
-  return (static_cast<int64_t>(old_side) << 16) / new_side;
-}
+int64_t fixed_step(int32_t old_side, int32_t new_side) { return (static_cast<int64_t>(old_side) << 16) / new_side; }
 
 }  // namespace
 

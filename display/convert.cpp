@@ -225,13 +225,10 @@ constexpr VectorPaths RGB24_PATHS{packed24_sse2<false>, packed24_avx2<false>};
 constexpr VectorPaths BGR24_PATHS{packed24_sse2<true>, packed24_avx2<true>};
 constexpr VectorPaths RGB565_PATHS{packed16_sse2<RGB565_MULTIPLIERS, true>, packed16_avx2<RGB565_MULTIPLIERS, true>};
 constexpr VectorPaths BGR565_PATHS{packed16_sse2<BGR565_MULTIPLIERS, true>, packed16_avx2<BGR565_MULTIPLIERS, true>};
-constexpr VectorPaths RGB555_PATHS{packed16_sse2<RGB555_MULTIPLIERS, false>,
-                                   packed16_avx2<RGB555_MULTIPLIERS, false>};
-constexpr VectorPaths BGR555_PATHS{packed16_sse2<BGR555_MULTIPLIERS, false>,
-                                   packed16_avx2<BGR555_MULTIPLIERS, false>};
+constexpr VectorPaths RGB555_PATHS{packed16_sse2<RGB555_MULTIPLIERS, false>, packed16_avx2<RGB555_MULTIPLIERS, false>};
+constexpr VectorPaths BGR555_PATHS{packed16_sse2<BGR555_MULTIPLIERS, false>, packed16_avx2<BGR555_MULTIPLIERS, false>};
 #else
-constexpr VectorPaths SWAP32_PATHS, RGB24_PATHS, BGR24_PATHS, RGB565_PATHS, BGR565_PATHS, RGB555_PATHS,
-    BGR555_PATHS;
+constexpr VectorPaths SWAP32_PATHS, RGB24_PATHS, BGR24_PATHS, RGB565_PATHS, BGR565_PATHS, RGB555_PATHS, BGR555_PATHS;
 #endif
 
 template <void (*PUT)(uint8_t*, uint32_t), int BYTES>

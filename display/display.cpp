@@ -184,8 +184,8 @@ int display_open(const char* title, int32_t width, int32_t height, const Display
     return fail_open(std::string("no X11 or Wayland display (SDL offers only its \"") + driver + "\" driver)");
   }
 
-  state.window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                                  SDL_WINDOW_HIDDEN);
+  state.window =
+      SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_HIDDEN);
   if (state.window == nullptr) {
     return fail_open(std::string("cannot create the window: ") + SDL_GetError());
   }

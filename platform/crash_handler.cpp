@@ -28,7 +28,7 @@ void install_fault_handlers() {
   stack.ss_size = alternate_stack.size();
   sigaltstack(&stack, nullptr);
 
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = on_fault;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_ONSTACK;

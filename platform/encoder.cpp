@@ -100,15 +100,16 @@ QualitySetting quality_setting(EncoderQuality quality) {
 std::string pipeline_description(const EncoderSettings& settings) {
   const QualitySetting quality = quality_setting(settings.quality);
   const std::string video_caps = "video/x-raw,format=BGRx,width=" + std::to_string(settings.width) +
-                                 ",height=" + std::to_string(settings.height) + ",framerate=" +
-                                 std::to_string(settings.fps) + "/1,pixel-aspect-ratio=1/1";
-  const std::string audio_caps = "audio/x-raw,format=F32LE,layout=interleaved,channels=2,channel-mask=(bitmask)0x3,rate=" +
-                                 std::to_string(settings.sample_rate);
+                                 ",height=" + std::to_string(settings.height) +
+                                 ",framerate=" + std::to_string(settings.fps) + "/1,pixel-aspect-ratio=1/1";
+  const std::string audio_caps =
+      "audio/x-raw,format=F32LE,layout=interleaved,channels=2,channel-mask=(bitmask)0x3,rate=" +
+      std::to_string(settings.sample_rate);
   // The muxers fill chunks of up to a quarter second stream by stream; the
   // queues let each encoder run on meanwhile, so a stream never waits for the
   // other to be handed over.
-  const std::string to_mux = " ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=" +
-                             std::to_string(ENCODED_QUEUE_TIME) + " ! mux.";
+  const std::string to_mux =
+      " ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=" + std::to_string(ENCODED_QUEUE_TIME) + " ! mux.";
   const std::string sources = "appsrc name=pictures format=time caps=\"" + video_caps +
                               "\" ! videoconvert chroma-mode=none dither=none ! video/x-raw,format=I420 ! {video}" +
                               to_mux + " appsrc name=sound format=time caps=\"" + audio_caps +
@@ -121,7 +122,8 @@ std::string pipeline_description(const EncoderSettings& settings) {
     audio = "avenc_aac bitrate=" + std::to_string(quality.aac_bitrate);
     mux = "mp4mux";
   } else {
-    video = "vp9enc deadline=1 cpu-used=8 end-usage=cq target-bitrate=8000000 cq-level=" + std::to_string(quality.vp9_quality) +
+    video = "vp9enc deadline=1 cpu-used=8 end-usage=cq target-bitrate=8000000 cq-level=" +
+            std::to_string(quality.vp9_quality) +
             " min-quantizer=0 max-quantizer=63 row-mt=true tile-columns=2 threads=2 lag-in-frames=0";
     audio = "opusenc bitrate=" + std::to_string(quality.opus_bitrate);
     mux = "webmmux";
@@ -213,9 +215,9 @@ EncoderHandle encoder_open(const EncoderSettings& settings) {
   auto encoder = std::make_unique<Encoder>();
   encoder->settings = settings;
   GError* parse_error = nullptr;
-  GstElement* pipeline =
-      gst_init_check(nullptr, nullptr, &parse_error) ? gst_parse_launch(pipeline_description(settings).c_str(), &parse_error)
-                                                     : nullptr;
+  GstElement* pipeline = gst_init_check(nullptr, nullptr, &parse_error)
+                             ? gst_parse_launch(pipeline_description(settings).c_str(), &parse_error)
+                             : nullptr;
   if (parse_error) {
     encoder->error = parse_error->message;
     g_error_free(parse_error);
@@ -302,7 +304,8 @@ bool encoder_push_sound(Encoder* encoder, std::span<const float> stereo) {
   const uint64_t first = encoder->samples_pushed;
   encoder->samples_pushed += frames;
   GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(first, GST_SECOND, rate);
-  GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(encoder->samples_pushed, GST_SECOND, rate) - GST_BUFFER_PTS(buffer);
+  GST_BUFFER_DURATION(buffer) =
+      gst_util_uint64_scale(encoder->samples_pushed, GST_SECOND, rate) - GST_BUFFER_PTS(buffer);
   GST_BUFFER_OFFSET(buffer) = first;
   GST_BUFFER_OFFSET_END(buffer) = encoder->samples_pushed;
   return push(*encoder, encoder->sound, buffer);

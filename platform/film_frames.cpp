@@ -74,9 +74,7 @@ void route_stream(GstElement*, GstPad* pad, gpointer data) {
   gst_pad_link(pad, drop_pad.get());
 }
 
-void streams_complete(GstElement*, gpointer data) {
-  static_cast<StreamRouting*>(data)->all_streams_seen = true;
-}
+void streams_complete(GstElement*, gpointer data) { static_cast<StreamRouting*>(data)->all_streams_seen = true; }
 
 // A pipeline decoding the file and handing the streams of one kind to an
 // appsink named "out" at the end of `sink_description`, as fast as it is
@@ -182,9 +180,9 @@ void film_frames_close(FilmFrames* film) { std::unique_ptr<FilmFrames> closing(f
 
 FilmFramesHandle film_frames_open(const char* path, int width, int height) {
   // Stretched to fill the picture, as the live finale fills the window.
-  const std::string sink = "videoconvert ! videoscale add-borders=false ! video/x-raw,format=BGRx,width=" +
-                           std::to_string(width) + ",height=" + std::to_string(height) +
-                           ",pixel-aspect-ratio=1/1 ! appsink name=out sync=false max-buffers=2";
+  const std::string sink =
+      "videoconvert ! videoscale add-borders=false ! video/x-raw,format=BGRx,width=" + std::to_string(width) +
+      ",height=" + std::to_string(height) + ",pixel-aspect-ratio=1/1 ! appsink name=out sync=false max-buffers=2";
   Decoding decoding = start_decoding(path, "video/", sink);
   if (!decoding.pipeline) {
     return nullptr;
@@ -230,8 +228,9 @@ void film_frames_rewind(FilmFrames* film) {
 }
 
 std::vector<float> film_sound_read(const char* path, int rate) {
-  const std::string sink = "audioconvert ! audioresample ! audio/x-raw,format=F32LE,layout=interleaved,channels=2,rate=" +
-                           std::to_string(rate) + " ! appsink name=out sync=false";
+  const std::string sink =
+      "audioconvert ! audioresample ! audio/x-raw,format=F32LE,layout=interleaved,channels=2,rate=" +
+      std::to_string(rate) + " ! appsink name=out sync=false";
   Decoding decoding = start_decoding(path, "audio/", sink);
   std::vector<float> sound;
   if (!decoding.pipeline) {

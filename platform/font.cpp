@@ -160,8 +160,8 @@ uint8_t glyph_coverage(const FT_Bitmap& bitmap, unsigned row, unsigned column) {
 // (pen_x, ascent); ink beyond the line's cell is cut.
 void draw_glyph(TextCoverage& line, FT_GlyphSlot glyph, int32_t pen_x) {
   const FT_Bitmap& bitmap = glyph->bitmap;
-  const bool readable = bitmap.pitch > 0 && (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY ||
-                                             bitmap.pixel_mode == FT_PIXEL_MODE_MONO);
+  const bool readable =
+      bitmap.pitch > 0 && (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY || bitmap.pixel_mode == FT_PIXEL_MODE_MONO);
   if (!readable) {
     return;
   }
@@ -214,8 +214,7 @@ const Font* font_default() {
 }
 
 std::string font_match(const char* name) {
-  const std::optional<FontFile> file =
-      name == nullptr || *name == '\0' ? default_font_file() : match_font_file(name);
+  const std::optional<FontFile> file = name == nullptr || *name == '\0' ? default_font_file() : match_font_file(name);
   return file ? file->path : std::string();
 }
 

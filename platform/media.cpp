@@ -74,17 +74,16 @@ void present_sample(const MediaVideoOutput& output, GstSample* sample) {
   if (!gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
     return;
   }
-  output.present(static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
-                 GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
-                 GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0));
+  output.present(static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), GST_VIDEO_FRAME_WIDTH(&frame),
+                 GST_VIDEO_FRAME_HEIGHT(&frame), GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0));
   gst_video_frame_unmap(&frame);
 }
 
 // Takes an end-of-stream or error message off the bus, waiting up to `timeout`.
 // Returns true when the playback is over.
 bool playback_finished(MediaPlayer& player, GstClockTime timeout) {
-  GstMessage* message = gst_bus_timed_pop_filtered(
-      player.bus.get(), timeout, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  GstMessage* message = gst_bus_timed_pop_filtered(player.bus.get(), timeout,
+                                                   static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
   if (!message) {
     return false;
   }
@@ -109,24 +108,21 @@ MediaPlayerHandle media_open(const char* path, MediaAudio audio) {
   if (!uri || !pipeline || !video_sink || !audio_sink) {
     return MediaPlayerHandle(player.release());
   }
-  g_object_set(pipeline.get(), "uri", uri.get(), "video-sink", video_sink.get(), "audio-sink",
-               audio_sink.get(), nullptr);
+  g_object_set(pipeline.get(), "uri", uri.get(), "video-sink", video_sink.get(), "audio-sink", audio_sink.get(),
+               nullptr);
   player->bus.reset(gst_element_get_bus(pipeline.get()));
   player->pipeline = std::move(pipeline);
   player->video_sink = std::move(video_sink);
 
   gst_element_set_state(player->pipeline.get(), GST_STATE_PAUSED);
-  const GstStateChangeReturn preroll =
-      gst_element_get_state(player->pipeline.get(), nullptr, nullptr, PREROLL_TIMEOUT);
+  const GstStateChangeReturn preroll = gst_element_get_state(player->pipeline.get(), nullptr, nullptr, PREROLL_TIMEOUT);
   player->failed = preroll == GST_STATE_CHANGE_FAILURE || preroll == GST_STATE_CHANGE_ASYNC;
   return MediaPlayerHandle(player.release());
 }
 
 void media_close(MediaPlayer* player) { std::unique_ptr<MediaPlayer> closing(player); }
 
-void media_set_video_output(MediaPlayer* player, MediaVideoOutput output) {
-  player->output = output;
-}
+void media_set_video_output(MediaPlayer* player, MediaVideoOutput output) { player->output = output; }
 
 void media_rewind(MediaPlayer* player) {
   if (player->failed) {

@@ -33,14 +33,12 @@ std::atomic<bool> song_channel_paused{false};
 std::vector<std::unique_ptr<SoundSong>> songs;
 
 void fill_output(void*, Uint8* stream, int length) {
-  const std::span<float> samples(reinterpret_cast<float*>(stream),
-                                 static_cast<std::size_t>(length) / sizeof(float));
+  const std::span<float> samples(reinterpret_cast<float*>(stream), static_cast<std::size_t>(length) / sizeof(float));
   std::size_t frames_written = 0;
   if (current_song && !song_channel_paused.load(std::memory_order_relaxed)) {
     frames_written = sound_render_read(current_song->render.get(), output_rate, samples);
   }
-  std::fill(samples.begin() + static_cast<std::ptrdiff_t>(frames_written * OUTPUT_CHANNELS),
-            samples.end(), 0.0f);
+  std::fill(samples.begin() + static_cast<std::ptrdiff_t>(frames_written * OUTPUT_CHANNELS), samples.end(), 0.0f);
 }
 
 }  // namespace

@@ -22,9 +22,8 @@ SoundRenderHandle sound_render_open(const void* data, std::size_t size) {
   if (!data || size == 0) {
     return nullptr;
   }
-  openmpt_module* module = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent, nullptr,
-                                                              openmpt_error_func_ignore, nullptr, nullptr,
-                                                              nullptr, nullptr);
+  openmpt_module* module = openmpt_module_create_from_memory2(
+      data, size, openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
   if (!module) {
     return nullptr;
   }

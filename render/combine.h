@@ -61,9 +61,9 @@ constexpr uint32_t sr_combine1(uint32_t first, uint32_t second) {
   uint32_t result = 0;
   for (int i = 0; i < 4; ++i) {
     const int weight_channel = Mode == SR_COMBINE_COLOR_WEIGHTED ? (i == 0 ? 2 : i == 2 ? 0 : i) : 3;
-    result |= combine_detail::combine_channel<Mode>(channel(first, i), channel(second, i),
-                                                    channel(second, weight_channel))
-              << (8 * i);
+    result |=
+        combine_detail::combine_channel<Mode>(channel(first, i), channel(second, i), channel(second, weight_channel))
+        << (8 * i);
   }
   return result;
 }

@@ -29,8 +29,8 @@ constexpr std::array<int8_t, 16> channel_picks(int order) {
 template <int Order>
 [[gnu::always_inline, gnu::target("avx2")]] inline __m256i shuffle_channels8(__m256i wide) {
   constexpr std::array<int8_t, 16> p = channel_picks(Order);
-  const __m128i picks = _mm_setr_epi8(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9], p[10], p[11],
-                                      p[12], p[13], p[14], p[15]);
+  const __m128i picks = _mm_setr_epi8(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], p[9], p[10], p[11], p[12],
+                                      p[13], p[14], p[15]);
   return _mm256_shuffle_epi8(wide, _mm256_broadcastsi128_si256(picks));
 }
 

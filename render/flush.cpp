@@ -23,14 +23,12 @@ void trace_corner(std::FILE* trace, const char* format, int index, const RenderV
                static_cast<double>(v.sx), static_cast<double>(v.sy));
 }
 
-bool on_screen(const RenderVertex& v) {
-  return v.sx >= 0 && v.sx <= WIDTH - 1 && v.sy >= 0 && v.sy <= HEIGHT - 1;
-}
+bool on_screen(const RenderVertex& v) { return v.sx >= 0 && v.sx <= WIDTH - 1 && v.sy >= 0 && v.sy <= HEIGHT - 1; }
 
 // The crossing of the edge from `from` toward `to`, whose distances straddle d.
 RenderVertex crossing(const RenderVertex& from, const RenderVertex& to, float d) {
-  const double t = (static_cast<double>(from.clip_distance) - d) /
-                   (static_cast<double>(from.clip_distance) - to.clip_distance);
+  const double t =
+      (static_cast<double>(from.clip_distance) - d) / (static_cast<double>(from.clip_distance) - to.clip_distance);
   const auto at = [t](float a, float b) { return static_cast<float>(a + t * (static_cast<double>(b) - a)); };
   RenderVertex v;
   v.x = at(from.x, to.x);
@@ -126,12 +124,11 @@ struct ClipWork {
 // The part of the triangle inside the frustum as a fan of at most four
 // triangles from its corner 0, projected; corners past the sixth are not
 // drawn. A triangle that no plane cuts comes back as it stands in the list.
-std::span<const RenderTriangle> visible_fan(const RenderTriangle& source, const FrustumTest& frustum,
-                                            ClipWork& work) {
+std::span<const RenderTriangle> visible_fan(const RenderTriangle& source, const FrustumTest& frustum, ClipWork& work) {
   // Planes near, right, top, bottom, left, alternating between the buffers.
   constexpr std::array<std::size_t, 5> PLANE_ORDER = {4, 1, 2, 3, 0};
-  const unsigned keeping = frustum.inside(source.corners[0]) & frustum.inside(source.corners[1]) &
-                           frustum.inside(source.corners[2]);
+  const unsigned keeping =
+      frustum.inside(source.corners[0]) & frustum.inside(source.corners[1]) & frustum.inside(source.corners[2]);
   const auto* plane = PLANE_ORDER.begin();
   while (plane != PLANE_ORDER.end() && ((keeping >> *plane) & 1u) != 0) {
     ++plane;

@@ -64,8 +64,8 @@ void mat4_detail::multiply_in_full(Mat4& a, const Mat4& b) {
     const __m128 row = _mm_loadu_ps(&a.m[4 * r]);
     const __m128d a01 = _mm_cvtps_pd(row);
     const __m128d a23 = _mm_cvtps_pd(_mm_movehl_ps(row, row));
-    const __m128d each[4] = {_mm_unpacklo_pd(a01, a01), _mm_unpackhi_pd(a01, a01),
-                                         _mm_unpacklo_pd(a23, a23), _mm_unpackhi_pd(a23, a23)};
+    const __m128d each[4] = {_mm_unpacklo_pd(a01, a01), _mm_unpackhi_pd(a01, a01), _mm_unpacklo_pd(a23, a23),
+                             _mm_unpackhi_pd(a23, a23)};
     __m128d low = _mm_mul_pd(each[0], b_low[0]);
     __m128d high = _mm_mul_pd(each[0], b_high[0]);
     for (std::size_t k = 1; k < 4; ++k) {

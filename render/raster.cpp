@@ -18,9 +18,7 @@
 
 namespace {
 
-bool has_texels(const Canvas& texture) {
-  return texture.pixels != nullptr && texture.width > 0 && texture.height > 0;
-}
+bool has_texels(const Canvas& texture) { return texture.pixels != nullptr && texture.width > 0 && texture.height > 0; }
 
 const SingleSpans& single_spans() {
 #if TUK_X86_SIMD
@@ -67,7 +65,6 @@ DualSpan dual_span_for(int32_t texture_mode, int32_t mode) {
 }
 
 }  // namespace
-
 
 #if TUK_X86_SIMD
 
@@ -169,4 +166,3 @@ void sr_raster_triangle_dual(Canvas texture0, Canvas texture1, const RenderTrian
     span({half.left, half.right, half.first_row, half.row_count, d[0], d[1], d[2], d[3], texture0, texture1});
   }
 }
-

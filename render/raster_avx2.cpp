@@ -50,8 +50,8 @@ struct GatheredTexels {
 // unchanged; otherwise only the row's own pixels are touched.
 template <int32_t Mode>
 [[gnu::always_inline, gnu::target("avx2")]] inline void draw_row8(uint32_t* row, int32_t count, bool canvas_goes_on,
-                                                                  __m256i u, __m256i v, __m256i u_step,
-                                                                  __m256i v_step, const GatheredTexels& texels) {
+                                                                  __m256i u, __m256i v, __m256i u_step, __m256i v_step,
+                                                                  const GatheredTexels& texels) {
   const __m256i place = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   __m256i remaining = _mm256_set1_epi32(count);
   for (int32_t k = 0; k < count; k += 8) {
@@ -79,9 +79,9 @@ template <int32_t Mode>
 // wins; the caller keeps the first row's own pixels out of the second's reach.
 template <int32_t Mode>
 [[gnu::always_inline, gnu::target("avx2")]] inline void draw_pair(uint32_t* first, int32_t first_count,
-                                                                  uint32_t* second, int32_t second_count,
-                                                                  __m256i u, __m256i v, __m256i u_step,
-                                                                  __m256i v_step, const GatheredTexels& texels) {
+                                                                  uint32_t* second, int32_t second_count, __m256i u,
+                                                                  __m256i v, __m256i u_step, __m256i v_step,
+                                                                  const GatheredTexels& texels) {
   const __m256i place = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
   __m256i remaining = _mm256_set_m128i(_mm_set1_epi32(second_count), _mm_set1_epi32(first_count));
   const int32_t count = std::max(first_count, second_count);

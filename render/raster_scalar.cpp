@@ -106,13 +106,14 @@ template <int32_t Mode, class Texels>
 void single_span(const SpanJob& job, const Texels& texels) {
   const auto du = static_cast<uint32_t>(job.du_dx);
   const auto dv = static_cast<uint32_t>(job.dv_dx);
-  walk_rows(job.left, job.right, job.first_row, job.row_count, [&](uint32_t* row, int32_t count, const EdgeWalk& edges) {
-    uint32_t u = edges.u;
-    uint32_t v = edges.v;
-    for (int32_t k = 0; k < count; ++k, u += du, v += dv) {
-      row[k] = onto_canvas<Mode>(row[k], texels.at(u, v));
-    }
-  });
+  walk_rows(job.left, job.right, job.first_row, job.row_count,
+            [&](uint32_t* row, int32_t count, const EdgeWalk& edges) {
+              uint32_t u = edges.u;
+              uint32_t v = edges.v;
+              for (int32_t k = 0; k < count; ++k, u += du, v += dv) {
+                row[k] = onto_canvas<Mode>(row[k], texels.at(u, v));
+              }
+            });
 }
 
 template <int32_t Mode>
@@ -133,16 +134,17 @@ void dual_span(const DualSpanJob& job) {
   const auto dv = static_cast<uint32_t>(job.dv_dx);
   const auto du1 = static_cast<uint32_t>(job.du1_dx);
   const auto dv1 = static_cast<uint32_t>(job.dv1_dx);
-  walk_rows(job.left, job.right, job.first_row, job.row_count, [&](uint32_t* row, int32_t count, const EdgeWalk& edges) {
-    uint32_t u = edges.u;
-    uint32_t v = edges.v;
-    uint32_t u1 = edges.u1;
-    uint32_t v1 = edges.v1;
-    for (int32_t k = 0; k < count; ++k, u += du, v += dv, u1 += du1, v1 += dv1) {
-      const uint32_t texel = sr_combine1<TextureMode>(texels0.at(u, v), texels1.at(u1, v1));
-      row[k] = onto_canvas<Mode>(row[k], texel);
-    }
-  });
+  walk_rows(job.left, job.right, job.first_row, job.row_count,
+            [&](uint32_t* row, int32_t count, const EdgeWalk& edges) {
+              uint32_t u = edges.u;
+              uint32_t v = edges.v;
+              uint32_t u1 = edges.u1;
+              uint32_t v1 = edges.v1;
+              for (int32_t k = 0; k < count; ++k, u += du, v += dv, u1 += du1, v1 += dv1) {
+                const uint32_t texel = sr_combine1<TextureMode>(texels0.at(u, v), texels1.at(u1, v1));
+                row[k] = onto_canvas<Mode>(row[k], texel);
+              }
+            });
 }
 
 template <std::size_t... Mode>

@@ -59,8 +59,8 @@ FixedPair fixed_pair(float point, float slope, double row_step) {
   // The in-range lanes truncate exactly as sr_to_fixed does; the others (NaN too) are out of range.
   const __m128i truncated = _mm_cvttpd_epi32(_mm_mul_pd(values, _mm_set1_pd(65536.0)));
   const __m128i keep = _mm_shuffle_epi32(_mm_castpd_si128(in_range), _MM_SHUFFLE(3, 3, 2, 0));
-  const __m128i fixed = _mm_or_si128(_mm_and_si128(keep, truncated),
-                                     _mm_andnot_si128(keep, _mm_set1_epi32(SR_FIXED_OUT_OF_RANGE)));
+  const __m128i fixed =
+      _mm_or_si128(_mm_and_si128(keep, truncated), _mm_andnot_si128(keep, _mm_set1_epi32(SR_FIXED_OUT_OF_RANGE)));
   const __m128 held = _mm_cvtepi32_ps(fixed);
   return {_mm_cvtss_f32(held), _mm_cvtss_f32(_mm_shuffle_ps(held, held, 1))};
 }

@@ -18,7 +18,7 @@ namespace {
 // coordinates, lane by lane.
 
 [[gnu::always_inline]] inline __m128i gather(const uint32_t* pixels, uint32_t i0, uint32_t i1, uint32_t i2,
-                                              uint32_t i3) {
+                                             uint32_t i3) {
   const auto load = [pixels](uint32_t i) { return _mm_cvtsi32_si128(static_cast<int>(pixels[i])); };
   return _mm_unpacklo_epi64(_mm_unpacklo_epi32(load(i0), load(i1)), _mm_unpacklo_epi32(load(i2), load(i3)));
 }
@@ -29,8 +29,8 @@ struct MaskedTexels {
   __m128i row_shift;
   __m128i mask;
   [[gnu::always_inline]] __m128i fetch4(__m128i u, __m128i v) const {
-    const __m128i index = _mm_and_si128(
-        _mm_add_epi32(_mm_sll_epi32(_mm_srai_epi32(v, 16), row_shift), _mm_srai_epi32(u, 16)), mask);
+    const __m128i index =
+        _mm_and_si128(_mm_add_epi32(_mm_sll_epi32(_mm_srai_epi32(v, 16), row_shift), _mm_srai_epi32(u, 16)), mask);
     const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(index));
     const auto high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(index, index)));
     return gather(pixels, static_cast<uint32_t>(low), static_cast<uint32_t>(low >> 32), static_cast<uint32_t>(high),

@@ -55,16 +55,14 @@ struct Texel {
   float u, v;
 };
 
-Texel texel_coordinates(const Canvas& texture, bool environment_mapped, const RenderVertex& corner,
-                        CornerTexcoord st) {
+Texel texel_coordinates(const Canvas& texture, bool environment_mapped, const RenderVertex& corner, CornerTexcoord st) {
   const int32_t w = texture.width;
   const int32_t h = texture.height;
   if (environment_mapped) {
     return {static_cast<float>(static_cast<double>(w) * corner.nx * 0.5 + w / 2),
             static_cast<float>(static_cast<double>(h) * corner.ny * 0.5 + h / 2)};
   }
-  return {static_cast<float>(static_cast<double>(w - 1) * st.s),
-          static_cast<float>(static_cast<double>(h - 1) * st.t)};
+  return {static_cast<float>(static_cast<double>(w - 1) * st.s), static_cast<float>(static_cast<double>(h - 1) * st.t)};
 }
 
 // Every corner normal is zero, so each one normalises the current matrix's
@@ -137,10 +135,10 @@ void sr_build_frustum(int32_t width_minus_1, int32_t height_minus_1, float focal
     p.d = d;
     return p;
   };
-  sr_frustum = {plane(cos1, 0, sin1, 0),         // left
-                plane(-cos1, 0, sin1, 0),        // right
-                plane(0, cos2, sin2, 0),         // top
-                plane(0, -cos2, sin2, 0),        // bottom
+  sr_frustum = {plane(cos1, 0, sin1, 0),       // left
+                plane(-cos1, 0, sin1, 0),      // right
+                plane(0, cos2, sin2, 0),       // top
+                plane(0, -cos2, sin2, 0),      // bottom
                 plane(0, 0, 1, near_offset)};  // near
 }
 
@@ -261,14 +259,14 @@ void sr_vertex(float x, float y, float z) {
 
     // A unit whose id names no texture keeps zero coordinates; its triangle is never filled.
     if (texture0 != nullptr) {
-      const Texel t = texel_coordinates(*texture0, environment_map && !environment_unit1, corner,
-                                        sr_corner_texcoords0[k]);
+      const Texel t =
+          texel_coordinates(*texture0, environment_map && !environment_unit1, corner, sr_corner_texcoords0[k]);
       corner.tex0_u = t.u;
       corner.tex0_v = t.v;
     }
     if (texture1 != nullptr) {
-      const Texel t = texel_coordinates(*texture1, environment_map && environment_unit1, corner,
-                                        sr_corner_texcoords1[k]);
+      const Texel t =
+          texel_coordinates(*texture1, environment_map && environment_unit1, corner, sr_corner_texcoords1[k]);
       corner.tex1_u = t.u;
       corner.tex1_v = t.v;
     }

@@ -119,8 +119,8 @@ void BM_PictureOpaque_pixman_src(benchmark::State& state) {
   const PixmanImage dst_image = wrap(dst.get(), PIXMAN_x8r8g8b8);
   const PixmanImage src_image = wrap(src.get(), PIXMAN_x8r8g8b8);
   for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_SRC, src_image.get(), nullptr, dst_image.get(), 0, 0, 0, 0, PICTURE_X,
-                             PICTURE_Y, PICTURE_SIDE, PICTURE_SIDE);
+    pixman_image_composite32(PIXMAN_OP_SRC, src_image.get(), nullptr, dst_image.get(), 0, 0, 0, 0, PICTURE_X, PICTURE_Y,
+                             PICTURE_SIDE, PICTURE_SIDE);
     benchmark::ClobberMemory();
   }
   count_pixels(state, PICTURE_SIDE * PICTURE_SIDE);
@@ -134,8 +134,7 @@ void BM_PictureOpaque_memcpy_rows(benchmark::State& state) {
   const auto row_bytes = static_cast<std::size_t>(src->width) * sizeof(uint32_t);
   for (auto _ : state) {
     for (int32_t row = 0; row < src->height; ++row) {
-      std::memcpy(dst->pixels + (PICTURE_Y + row) * dst->width + PICTURE_X, src->pixels + row * src->width,
-                  row_bytes);
+      std::memcpy(dst->pixels + (PICTURE_Y + row) * dst->width + PICTURE_X, src->pixels + row * src->width, row_bytes);
     }
     benchmark::ClobberMemory();
   }

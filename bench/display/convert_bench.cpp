@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,8 +74,8 @@ void bench_tuk(benchmark::State& state, const Target& target, SimdLevel level) {
   auto* destination = reinterpret_cast<uint8_t*>(buffers().destination.data());
   const int pitch = FRAME_WIDTH * target.bytes;
   for (auto _ : state) {
-    convert_frame(target.convert, target.bytes, reinterpret_cast<const uint8_t*>(source), FRAME_WIDTH * 4,
-                  destination, pitch, FRAME_WIDTH, FRAME_HEIGHT);
+    convert_frame(target.convert, target.bytes, reinterpret_cast<const uint8_t*>(source), FRAME_WIDTH * 4, destination,
+                  pitch, FRAME_WIDTH, FRAME_HEIGHT);
     benchmark::DoNotOptimize(destination);
     benchmark::ClobberMemory();
   }
@@ -110,14 +110,13 @@ void bench_sdl(benchmark::State& state, const Target& target) {
 }
 
 void bench_pixman(benchmark::State& state, const Target& target) {
-  pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, FRAME_WIDTH, FRAME_HEIGHT,
-                                                    buffers().source.data(), FRAME_WIDTH * 4);
+  pixman_image_t* source =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, FRAME_WIDTH, FRAME_HEIGHT, buffers().source.data(), FRAME_WIDTH * 4);
   uint32_t* destination_bits = buffers().destination.data();
   pixman_image_t* destination = pixman_image_create_bits(target.pixman_format, FRAME_WIDTH, FRAME_HEIGHT,
                                                          destination_bits, FRAME_WIDTH * target.bytes);
   for (auto _ : state) {
-    pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, destination, 0, 0, 0, 0, 0, 0, FRAME_WIDTH,
-                             FRAME_HEIGHT);
+    pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, destination, 0, 0, 0, 0, 0, 0, FRAME_WIDTH, FRAME_HEIGHT);
     benchmark::DoNotOptimize(destination_bits);
     benchmark::ClobberMemory();
   }
@@ -139,8 +138,7 @@ int main(int argc, char** argv) {
     const std::string name = target.name;
     all.push_back(benchmark::RegisterBenchmark((name + "/tuk").c_str(), bench_tuk, target, simd_best_level()));
     if (simd_best_level() > SimdLevel::sse2) {
-      all.push_back(
-          benchmark::RegisterBenchmark((name + "/tuk_sse2").c_str(), bench_tuk, target, SimdLevel::sse2));
+      all.push_back(benchmark::RegisterBenchmark((name + "/tuk_sse2").c_str(), bench_tuk, target, SimdLevel::sse2));
     }
     all.push_back(benchmark::RegisterBenchmark((name + "/SDL_ConvertPixels").c_str(), bench_sdl, target));
     all.push_back(benchmark::RegisterBenchmark((name + "/pixman").c_str(), bench_pixman, target));

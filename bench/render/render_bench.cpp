@@ -76,8 +76,8 @@ int64_t blended_pixels(std::span<const Snowflake> flakes, const TukRenderer& ren
     flake.texture = renderer.opaque_texture;
     canvas_screen_clear();
     snow_draw({&flake, 1}, nullptr, DEPTH);
-    count += std::count_if(screen_canvas.pixels, screen_canvas.pixels + WIDTH * HEIGHT,
-                           [](uint32_t p) { return p != 0; });
+    count +=
+        std::count_if(screen_canvas.pixels, screen_canvas.pixels + WIDTH * HEIGHT, [](uint32_t p) { return p != 0; });
   }
   canvas_screen_clear();
   return count;
@@ -85,9 +85,8 @@ int64_t blended_pixels(std::span<const Snowflake> flakes, const TukRenderer& ren
 
 void report_pixels(benchmark::State& state, int64_t pixels) {
   state.counters["blended_px"] = static_cast<double>(pixels);
-  state.counters["time_per_px"] = benchmark::Counter(static_cast<double>(pixels),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+  state.counters["time_per_px"] = benchmark::Counter(
+      static_cast<double>(pixels), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_tuk_snowfall_frame(benchmark::State& state) {
@@ -109,8 +108,7 @@ BENCHMARK(BM_tuk_snowfall_frame)->UseRealTime()->Unit(benchmark::kMicrosecond);
 void BM_mesa_snowfall_frame(benchmark::State& state) {
   std::vector<uint32_t> framebuffer(static_cast<std::size_t>(WIDTH * HEIGHT), 0);
   OSMesaContext context = OSMesaCreateContextExt(OSMESA_BGRA, 0, 0, 0, nullptr);
-  if (context == nullptr ||
-      !OSMesaMakeCurrent(context, framebuffer.data(), GL_UNSIGNED_BYTE, WIDTH, HEIGHT)) {
+  if (context == nullptr || !OSMesaMakeCurrent(context, framebuffer.data(), GL_UNSIGNED_BYTE, WIDTH, HEIGHT)) {
     state.SkipWithError("OSMesa context not available");
     return;
   }

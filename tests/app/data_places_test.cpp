@@ -57,7 +57,8 @@ TEST(DataPlacesTest, HintNamesWhatIsMissingAndEveryPlaceSearched) {
 }
 
 TEST(DataPlacesTest, MissingFilesAreLookedUpThroughTheSourcesPlaces) {
-  const std::filesystem::path set = std::filesystem::temp_directory_path() / ("tuk_data_places_" + std::to_string(::getpid()));
+  const std::filesystem::path set =
+      std::filesystem::temp_directory_path() / ("tuk_data_places_" + std::to_string(::getpid()));
   std::filesystem::create_directories(set);
   AssetSource source;
   source.data_dirs = {set.string()};

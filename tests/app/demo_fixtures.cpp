@@ -54,7 +54,8 @@ void write_snow_picture(const std::filesystem::path& directory) {
 
 void write_stage_pictures(const std::filesystem::path& directory) {
   for (const StagePicture& stage : STAGE_PICTURES) {
-    write_png(directory / stage.name, stage.width, stage.height, [&](int, int) { return stage.colour; }, false);
+    write_png(
+        directory / stage.name, stage.width, stage.height, [&](int, int) { return stage.colour; }, false);
   }
 }
 

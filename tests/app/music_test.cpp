@@ -36,9 +36,9 @@ std::string without_disk_driver_notice(const std::string& text) {
 class MusicTest : public testing::Test {
  protected:
   void SetUp() override {
-    directory = std::filesystem::temp_directory_path() /
-                ("tuk_music_" + std::to_string(::getpid()) + "_" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
+    directory =
+        std::filesystem::temp_directory_path() / ("tuk_music_" + std::to_string(::getpid()) + "_" +
+                                                  testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(directory / "data");
     previous_directory = std::filesystem::current_path();
     std::filesystem::current_path(directory);

@@ -18,10 +18,10 @@ std::variant<Options, OptionsExit> parse(std::vector<const char*> args) {
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 bool operator==(const Options& a, const Options& b) {
-  return a.data_dir == b.data_dir && a.windowed == b.windowed && a.zoom == b.zoom &&
-         a.keep_aspect == b.keep_aspect && a.vsync == b.vsync && a.mute == b.mute &&
-         a.record_path == b.record_path && a.still == b.still && a.still_seconds == b.still_seconds &&
-         a.still_path == b.still_path && a.scale == b.scale && a.fps == b.fps && a.quality == b.quality;
+  return a.data_dir == b.data_dir && a.windowed == b.windowed && a.zoom == b.zoom && a.keep_aspect == b.keep_aspect &&
+         a.vsync == b.vsync && a.mute == b.mute && a.record_path == b.record_path && a.still == b.still &&
+         a.still_seconds == b.still_seconds && a.still_path == b.still_path && a.scale == b.scale && a.fps == b.fps &&
+         a.quality == b.quality;
 }
 
 TEST(OptionsTest, CommandLinesThatRunTheShow) {

@@ -25,8 +25,8 @@ TEST(CanvasPresent, ShowsTheWholeFramebuffer) {
   canvas_present();
 
   std::vector<uint32_t> shown(count);
-  ASSERT_EQ(SDL_RenderReadPixels(SDL_GetRenderer(display_sdl_window()), nullptr, SDL_PIXELFORMAT_ARGB8888,
-                                 shown.data(), WIDTH * 4),
+  ASSERT_EQ(SDL_RenderReadPixels(SDL_GetRenderer(display_sdl_window()), nullptr, SDL_PIXELFORMAT_ARGB8888, shown.data(),
+                                 WIDTH * 4),
             0)
       << SDL_GetError();
   for (std::size_t i = 0; i < count; ++i) {

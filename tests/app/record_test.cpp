@@ -80,10 +80,10 @@ TEST(RecordTest, ExtensionChoosesTheFormat) {
     const char* path;
     std::optional<EncoderFormat> format;
   };
-  for (const Case& c : {Case{"show.mp4", EncoderFormat::mp4}, Case{"/tmp/SHOW.MP4", EncoderFormat::mp4},
-                        Case{"show.webm", EncoderFormat::webm}, Case{"a.WebM", EncoderFormat::webm},
-                        Case{"show.mkv", std::nullopt}, Case{"mp4", std::nullopt}, Case{"show.mp4.part", std::nullopt},
-                        Case{"show", std::nullopt}}) {
+  for (const Case& c :
+       {Case{"show.mp4", EncoderFormat::mp4}, Case{"/tmp/SHOW.MP4", EncoderFormat::mp4},
+        Case{"show.webm", EncoderFormat::webm}, Case{"a.WebM", EncoderFormat::webm}, Case{"show.mkv", std::nullopt},
+        Case{"mp4", std::nullopt}, Case{"show.mp4.part", std::nullopt}, Case{"show", std::nullopt}}) {
     EXPECT_EQ(record_format_for(c.path), c.format) << c.path;
   }
 }
@@ -94,8 +94,8 @@ TEST(RecordTest, MomentLandsOnTheFrameShownThen) {
     int fps;
     int64_t frame;
   };
-  for (const Case& c : {Case{0, 60, 0}, Case{0.016, 60, 0}, Case{42, 60, 2520}, Case{99.99, 60, 5999},
-                        Case{0.1, 30, 3}, Case{0.7, 10, 7}, Case{1.3, 7, 9}}) {
+  for (const Case& c : {Case{0, 60, 0}, Case{0.016, 60, 0}, Case{42, 60, 2520}, Case{99.99, 60, 5999}, Case{0.1, 30, 3},
+                        Case{0.7, 10, 7}, Case{1.3, 7, 9}}) {
     EXPECT_EQ(record_frame_at(c.seconds, c.fps), c.frame) << c.seconds << " at " << c.fps;
   }
 }

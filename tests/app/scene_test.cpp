@@ -41,9 +41,9 @@ class SceneTest : public testing::Test {
   }
 
   void SetUp() override {
-    directory = std::filesystem::temp_directory_path() /
-                ("tuk_scene_" + std::to_string(::getpid()) + "_" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
+    directory =
+        std::filesystem::temp_directory_path() / ("tuk_scene_" + std::to_string(::getpid()) + "_" +
+                                                  testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(directory);
     previous_directory = std::filesystem::current_path();
     std::filesystem::current_path(directory);
@@ -106,8 +106,8 @@ TEST_F(SceneTest, EachStageShowsItsPictureAtItsPlace) {
     int stage;
   };
   // Thresholds are strict: exactly 20 s is still the intro.
-  for (const Case& c : {Case{0.5f, 0}, Case{20.0f, 0}, Case{20.001f, 1}, Case{40.0f, 1}, Case{40.5f, 2},
-                        Case{60.5f, 3}, Case{80.0f, 3}, Case{80.5f, 4}, Case{99.9f, 4}}) {
+  for (const Case& c : {Case{0.5f, 0}, Case{20.0f, 0}, Case{20.001f, 1}, Case{40.0f, 1}, Case{40.5f, 2}, Case{60.5f, 3},
+                        Case{80.0f, 3}, Case{80.5f, 4}, Case{99.9f, 4}}) {
     frame(c.t, 0.01f);
     EXPECT_EQ(scene_stage, c.stage) << "t = " << c.t;
     expect_picture(STAGE_PICTURES[static_cast<std::size_t>(c.stage)]);
@@ -187,7 +187,10 @@ TEST_F(SceneTest, SnowFallsOnlyLeftOfColumn240) {
     frames_with_snow += count_snow(GREY) > 0;
     for (int y = 0; y < HEIGHT; ++y) {
       for (int x = 240; x < WIDTH; ++x) {
-        const uint32_t expected = x < DIVIDER ? GREY : x == DIVIDER ? BLACK : inside(intro, x, y) ? intro.colour : WHITE;
+        const uint32_t expected = x < DIVIDER           ? GREY
+                                  : x == DIVIDER        ? BLACK
+                                  : inside(intro, x, y) ? intro.colour
+                                                        : WHITE;
         ASSERT_EQ(pixel(x, y), expected) << x << "," << y << " at step " << step;
       }
     }

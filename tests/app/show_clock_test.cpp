@@ -84,9 +84,12 @@ TEST(ShowClockTest, TimelinePlacesTheHeldFrameAndEveryPlayback) {
     uint64_t film_time;
   };
   const Case cases[] = {
-      {0, ShowPicture::scene, 0, 0},         {1000, ShowPicture::scene, 0, 0},
-      {1001, ShowPicture::held, 0, 0},       {1002, ShowPicture::film, 1, 0},
-      {1021, ShowPicture::film, 1, 1900 * MS}, {1022, ShowPicture::film, 2, 0},
+      {0, ShowPicture::scene, 0, 0},
+      {1000, ShowPicture::scene, 0, 0},
+      {1001, ShowPicture::held, 0, 0},
+      {1002, ShowPicture::film, 1, 0},
+      {1021, ShowPicture::film, 1, 1900 * MS},
+      {1022, ShowPicture::film, 2, 0},
       {1421, ShowPicture::film, 21, 1900 * MS},
   };
   for (const Case& c : cases) {

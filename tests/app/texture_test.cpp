@@ -78,8 +78,8 @@ TEST_F(ImageTexture, AFailedDecodeRegistersAnEmptyTextureThatDrawsNothing) {
   sr_vertex(1, 1, 9);
   sr_flush();
   EXPECT_EQ(sr_sort_list.count, 1);
-  EXPECT_TRUE(std::all_of(screen_canvas.pixels, screen_canvas.pixels + WIDTH * HEIGHT,
-                          [](uint32_t p) { return p == 0; }));
+  EXPECT_TRUE(
+      std::all_of(screen_canvas.pixels, screen_canvas.pixels + WIDTH * HEIGHT, [](uint32_t p) { return p == 0; }));
   sr_disable(SR_TEXTURE);
   canvas_screen_free();
 }

@@ -53,9 +53,8 @@ TEST_F(VideoFinaleTest, ReplaysWhileTheTimeTestedBeforeEachPassIsInRange) {
     double video_seconds;
     int playbacks;
   };
-  for (const Case& c : {Case{100.001f, 30.0, 3}, Case{100.001f, 50.0, 2}, Case{100.001f, 15.0, 4},
-                        Case{139.9f, 1.0, 2}, Case{100.0f, 30.0, 0}, Case{140.0f, 30.0, 0},
-                        Case{150.0f, 30.0, 0}}) {
+  for (const Case& c : {Case{100.001f, 30.0, 3}, Case{100.001f, 50.0, 2}, Case{100.001f, 15.0, 4}, Case{139.9f, 1.0, 2},
+                        Case{100.0f, 30.0, 0}, Case{140.0f, 30.0, 0}, Case{150.0f, 30.0, 0}}) {
     enter_finale_at(c.entry, c.video_seconds);
     EXPECT_EQ(video_replay(player, FakePlayback::play), c.playbacks)
         << "entered at " << c.entry << " with a " << c.video_seconds << " s video";

@@ -99,12 +99,17 @@ TEST_P(LookupTest, FindsTheRightFile) {
 INSTANTIATE_TEST_SUITE_P(
     Files, LookupTest,
     testing::Values(
-        LookupCase{"bare name before data", {{"snow.png", "bare"}, {"data/snow.png", "under data"}}, {}, "snow.png", "bare"},
+        LookupCase{
+            "bare name before data", {{"snow.png", "bare"}, {"data/snow.png", "under data"}}, {}, "snow.png", "bare"},
         LookupCase{"data as fallback", {{"data/snow.png", "under data"}}, {}, "snow.png", "under data"},
         LookupCase{"data name tried unchanged first",
-                   {{"data/kelvra.mod", "once"}, {"data/data/kelvra.mod", "twice"}}, {}, "data/kelvra.mod", "once"},
+                   {{"data/kelvra.mod", "once"}, {"data/data/kelvra.mod", "twice"}},
+                   {},
+                   "data/kelvra.mod",
+                   "once"},
         LookupCase{"data name then doubled", {{"data/data/kelvra.mod", "twice"}}, {}, "data/kelvra.mod", "twice"},
-        LookupCase{"directory is passed over", {{"data/snow.png", "under data"}}, {"snow.png"}, "snow.png", "under data"},
+        LookupCase{
+            "directory is passed over", {{"data/snow.png", "under data"}}, {"snow.png"}, "snow.png", "under data"},
         LookupCase{"directory alone is not found", {}, {"snow.png", "data/snow.png"}, "snow.png", std::nullopt},
         LookupCase{"missing", {{"other.png", "x"}}, {}, "snow.png", std::nullopt}),
     [](const auto& param_info) {
@@ -234,7 +239,8 @@ void write_archive(const char* path, const std::vector<Member>& members) {
   for (const Member& member : members) {
     const zip_fileinfo info{};
     if (member.stored) {
-      ASSERT_EQ(zipOpenNewFileInZip2(zip, member.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 1), ZIP_OK);
+      ASSERT_EQ(zipOpenNewFileInZip2(zip, member.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 1),
+                ZIP_OK);
     } else {
       ASSERT_EQ(zipOpenNewFileInZip(zip, member.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                     Z_DEFAULT_COMPRESSION),

@@ -46,9 +46,8 @@ bool write_png(png_structp png, png_infop info, const PngPicture* picture, png_b
     return false;
   }
   png_set_IHDR(png, info, static_cast<png_uint_32>(picture->width), static_cast<png_uint_32>(picture->height),
-               picture->bit_depth, picture->color_type,
-               picture->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               picture->bit_depth, picture->color_type, picture->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!picture->palette.empty()) {
     png_set_PLTE(png, info, picture->palette.data(), static_cast<int>(picture->palette.size()));
   }
@@ -78,7 +77,6 @@ int png_channel_count(int color_type) {
       return 1;
   }
 }
-
 
 std::vector<uint8_t> png_write_picture(const PngPicture& picture) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -123,12 +121,19 @@ std::vector<uint8_t> png_chunk(std::string_view type, std::span<const uint8_t> d
 
 std::vector<uint8_t> png_header_only(uint32_t width, uint32_t height, uint8_t bit_depth, uint8_t color_type) {
   std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  const uint8_t header[13] = {
-      static_cast<uint8_t>(width >> 24),  static_cast<uint8_t>(width >> 16),  static_cast<uint8_t>(width >> 8),
-      static_cast<uint8_t>(width),        static_cast<uint8_t>(height >> 24), static_cast<uint8_t>(height >> 16),
-      static_cast<uint8_t>(height >> 8),  static_cast<uint8_t>(height),       bit_depth,
-      color_type,                         0,                                  0,
-      0};
+  const uint8_t header[13] = {static_cast<uint8_t>(width >> 24),
+                              static_cast<uint8_t>(width >> 16),
+                              static_cast<uint8_t>(width >> 8),
+                              static_cast<uint8_t>(width),
+                              static_cast<uint8_t>(height >> 24),
+                              static_cast<uint8_t>(height >> 16),
+                              static_cast<uint8_t>(height >> 8),
+                              static_cast<uint8_t>(height),
+                              bit_depth,
+                              color_type,
+                              0,
+                              0,
+                              0};
   const std::vector<uint8_t> ihdr = png_chunk("IHDR", header);
   const std::vector<uint8_t> idat = png_chunk("IDAT", {});
   const std::vector<uint8_t> iend = png_chunk("IEND", {});

@@ -17,10 +17,10 @@ struct PngPicture {
   int color_type = PNG_COLOR_TYPE_RGB;
   int bit_depth = 8;
   bool interlaced = false;
-  std::vector<uint16_t> samples;             // row-major, every channel of every pixel
-  std::vector<png_color> palette;            // PLTE of a palette picture
-  std::vector<uint8_t> palette_alpha;        // tRNS of a palette picture
-  std::optional<png_color_16> transparent;   // tRNS colour key of a grey or truecolour picture
+  std::vector<uint16_t> samples;            // row-major, every channel of every pixel
+  std::vector<png_color> palette;           // PLTE of a palette picture
+  std::vector<uint8_t> palette_alpha;       // tRNS of a palette picture
+  std::optional<png_color_16> transparent;  // tRNS colour key of a grey or truecolour picture
 };
 
 // Samples per pixel of a PNG colour type (a palette index counts as one).

@@ -73,11 +73,9 @@ void expect_matches_reference(const Kernel& kernel, const Reference& reference) 
 }
 
 TEST(BlendRows, BlendMatchesTheFormula) {
-  expect_matches_reference(
-      [](SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count) {
-        canvas_row_blend(simd, dst, src, count, BlendSource{});
-      },
-      [](uint32_t d, uint32_t s, std::size_t, std::size_t) { return reference_blend(d, s); });
+  expect_matches_reference([](SimdLevel simd, uint32_t* dst, const uint32_t* src,
+                              std::size_t count) { canvas_row_blend(simd, dst, src, count, BlendSource{}); },
+                           [](uint32_t d, uint32_t s, std::size_t, std::size_t) { return reference_blend(d, s); });
 }
 
 TEST(BlendRows, TintedBlendMatchesTheFormula) {
@@ -111,21 +109,17 @@ TEST(BlendRows, FadeIntoMatchesTheFormula) {
         [level](SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count) {
           canvas_row_fade_into(simd, dst, src, count, level, 0x7F10FFEEu);
         },
-        [level](uint32_t, uint32_t s, std::size_t, std::size_t) {
-          return reference_fade_into(s, level, 0x7F10FFEEu);
-        });
+        [level](uint32_t, uint32_t s, std::size_t, std::size_t) { return reference_fade_into(s, level, 0x7F10FFEEu); });
   }
 }
 
 TEST(BlendRows, AddMatchesTheFormulaAndSkipsAnOddLastPixel) {
-  expect_matches_reference(
-      [](SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count) {
-        canvas_row_add(simd, dst, src, count);
-      },
-      [](uint32_t d, uint32_t s, std::size_t index, std::size_t count) {
-        const bool left_over = count % 2 == 1 && index == count - 1;
-        return left_over ? d : reference_add(d, s);
-      });
+  expect_matches_reference([](SimdLevel simd, uint32_t* dst, const uint32_t* src,
+                              std::size_t count) { canvas_row_add(simd, dst, src, count); },
+                           [](uint32_t d, uint32_t s, std::size_t index, std::size_t count) {
+                             const bool left_over = count % 2 == 1 && index == count - 1;
+                             return left_over ? d : reference_add(d, s);
+                           });
 }
 
 TEST(BlendRows, CrossfadeMatchesTheFormula) {

@@ -60,8 +60,8 @@ TEST_P(BlitClipping, WritesExactlyTheClippedRectangle) {
           expected = with_alpha ? reference_blend(SENTINEL, s) : s;
         }
         if (pixel(dst.get(), x, y) != expected && ++wrong <= 3) {
-          ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << pixel(dst.get(), x, y)
-                        << ", expected " << expected;
+          ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << pixel(dst.get(), x, y) << ", expected "
+                        << expected;
         }
       }
     }
@@ -129,8 +129,7 @@ const std::array BLEND_CASES = {
     BlendCase{"alpha 128 mixes every byte, alpha (255 * 127 + 128 * 128) >> 8", 0xFF604020u, 0x80204060u, false, 0,
               0xBE3F3F3Fu},
     BlendCase{"tint red at alpha 128 over white", 0xFFFFFFFFu, 0x8000FF00u, true, 0xFFFF0000u, 0xBEFE7E7Eu},
-    BlendCase{"tint ignores the source colour at alpha 255", 0xFF000000u, 0xFF123456u, true, 0x00FFFFFFu,
-              0xFEFEFEFEu},
+    BlendCase{"tint ignores the source colour at alpha 255", 0xFF000000u, 0xFF123456u, true, 0x00FFFFFFu, 0xFEFEFEFEu},
     BlendCase{"colour without tint plays no part", 0xFF000000u, 0xFFFFFFFFu, false, 0xFFFF0000u, 0xFEFEFEFEu},
 };
 
@@ -313,8 +312,8 @@ TEST(WholeCanvasOperations, WorkOnThePixelsBothCanvasesHave) {
   enum class Operation { fade_into, add, crossfade };
   for (const Sizes& s : sizes) {
     for (Operation operation : {Operation::fade_into, Operation::add, Operation::crossfade}) {
-      SCOPED_TRACE(testing::Message() << "dst " << s.dst_width << "x" << s.dst_height << ", src " << s.src_width
-                                      << "x" << s.src_height << ", operation " << static_cast<int>(operation));
+      SCOPED_TRACE(testing::Message() << "dst " << s.dst_width << "x" << s.dst_height << ", src " << s.src_width << "x"
+                                      << s.src_height << ", operation " << static_cast<int>(operation));
       OwnedCanvas src = coordinate_canvas(s.src_width, s.src_height, 0xF0);
       OwnedCanvas dst = filled_canvas(s.dst_width, s.dst_height, SENTINEL);
       switch (operation) {

@@ -48,7 +48,7 @@ TEST(Rescale, LeavesTheCanvasUnchangedWhenASideWouldBeBelowOne) {
     float factor_x, factor_y;
   };
   const std::vector<Case> cases = {
-      {"width 4 x 0.2 = 0.8", 0.2f, 1.0f}, {"height 3 x 0.3 = 0.9", 1.0f, 0.3f}, {"zero factor", 0.0f, 2.0f},
+      {"width 4 x 0.2 = 0.8", 0.2f, 1.0f}, {"height 3 x 0.3 = 0.9", 1.0f, 0.3f},  {"zero factor", 0.0f, 2.0f},
       {"negative factor", -1.0f, 1.0f},    {"not a number", std::nanf(""), 1.0f},
   };
   for (const Case& c : cases) {

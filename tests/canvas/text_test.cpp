@@ -131,7 +131,7 @@ TEST(CanvasText, LongTextIsCutAtTheBox) {
   const int32_t first_cell_row = Y + TEXT_CELL_OFFSET;
   for (int32_t y = first_cell_row; y < first_cell_row + cell_of("W").height; ++y) {
     EXPECT_TRUE(between_blue_and_white(pixel(canvas.get(), X + W - 1, y))) << y;  // the cell reaches the box's edge
-    EXPECT_EQ(pixel(canvas.get(), X + W, y), SENTINEL) << y;                     // and stops there
+    EXPECT_EQ(pixel(canvas.get(), X + W, y), SENTINEL) << y;                      // and stops there
   }
 }
 

@@ -57,8 +57,7 @@ class Screen {
 
   std::vector<uint32_t> read() const {
     std::vector<uint32_t> pixels;
-    XImage* image =
-        XGetImage(display_, DefaultRootWindow(display_), 0, 0, width(), height(), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), 0, 0, width(), height(), AllPlanes, ZPixmap);
     if (!image) {
       return pixels;
     }
@@ -82,14 +81,12 @@ class Screen {
     const Visual* visual = DefaultVisual(display_, DefaultScreen(display_));
     const unsigned long p = XGetPixel(image, 0, 0);
     XDestroyImage(image);
-    return channel(p, visual->red_mask) << 16 | channel(p, visual->green_mask) << 8 |
-           channel(p, visual->blue_mask);
+    return channel(p, visual->red_mask) << 16 | channel(p, visual->green_mask) << 8 | channel(p, visual->blue_mask);
   }
 
  private:
   static uint32_t channel(unsigned long pixel, unsigned long mask) {
-    return static_cast<uint32_t>(((pixel & mask) >> std::countr_zero(mask)) << (8 - std::popcount(mask))) &
-           0xFF;
+    return static_cast<uint32_t>(((pixel & mask) >> std::countr_zero(mask)) << (8 - std::popcount(mask))) & 0xFF;
   }
 
   Display* display_;
@@ -199,9 +196,9 @@ class DemoRunTest : public testing::Test {
   }
 
   void save(const std::vector<uint32_t>& pixels, const std::string& name) const {
-    write_png(screenshots / (name + ".png"), screen.width(), screen.height(),
-              [&](int x, int y) { return 0xFF000000u | pixels[static_cast<std::size_t>(y * screen.width() + x)]; },
-              false);
+    write_png(
+        screenshots / (name + ".png"), screen.width(), screen.height(),
+        [&](int x, int y) { return 0xFF000000u | pixels[static_cast<std::size_t>(y * screen.width() + x)]; }, false);
   }
 
   // What every scene frame shows, with the picture of `stage` on the right.
@@ -209,8 +206,8 @@ class DemoRunTest : public testing::Test {
     ASSERT_EQ(pixels.size(), static_cast<std::size_t>(screen.width() * screen.height()));
     const int centre_x = stage.x + stage.width / 2;
     const int centre_y = stage.y + stage.height / 2;
-    EXPECT_TRUE(near(shown(pixels, centre_x, centre_y), stage.colour)) << stage.name << " shows "
-                                                                       << hex(shown(pixels, centre_x, centre_y));
+    EXPECT_TRUE(near(shown(pixels, centre_x, centre_y), stage.colour))
+        << stage.name << " shows " << hex(shown(pixels, centre_x, centre_y));
     EXPECT_TRUE(near(shown(pixels, 500, 370), 0xFFFFFF)) << "white half " << hex(shown(pixels, 500, 370));
     // Under the scroller's transparent pixels: grey, the divider black.
     EXPECT_TRUE(near(shown(pixels, 245, 200), 0x7F7F7F)) << "grey half " << hex(shown(pixels, 245, 200));

@@ -148,8 +148,8 @@ TEST_F(Convert, SamplePixels) {
         for (int i = 0; i < count; ++i) {
           const std::vector<uint8_t> pixel(out.begin() + i * sample.bytes.size(),
                                            out.begin() + (i + 1) * sample.bytes.size());
-          EXPECT_EQ(pixel, sample.bytes) << std::hex << "pixel 0x" << sample.pixel << std::dec << " at " << i
-                                         << " of " << count;
+          EXPECT_EQ(pixel, sample.bytes) << std::hex << "pixel 0x" << sample.pixel << std::dec << " at " << i << " of "
+                                         << count;
         }
       }
     }

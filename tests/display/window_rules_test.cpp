@@ -97,7 +97,8 @@ TEST(WindowRules, EventTable) {
       {"alt+f4", key_down(SDLK_F4, KMOD_LALT), nothing},
       {"q", key_down(SDLK_q), nothing},
       {"return", key_down(SDLK_RETURN), nothing},
-      {"escape released", [] {
+      {"escape released",
+       [] {
          SDL_Event event = key_down(SDLK_ESCAPE);
          event.type = SDL_KEYUP;
          return event;

@@ -52,8 +52,8 @@ PngPicture seed_picture(const Seed& seed) {
   }
   if (seed.color_type == PNG_COLOR_TYPE_PALETTE) {
     for (int i = 0; i <= max_sample; ++i) {
-      picture.palette.push_back({static_cast<png_byte>(i * 37), static_cast<png_byte>(255 - i * 11),
-                                 static_cast<png_byte>(i * i)});
+      picture.palette.push_back(
+          {static_cast<png_byte>(i * 37), static_cast<png_byte>(255 - i * 11), static_cast<png_byte>(i * i)});
     }
     if (seed.transparency) {
       picture.palette_alpha = {0, 64, 128, 192};

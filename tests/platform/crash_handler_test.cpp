@@ -112,7 +112,7 @@ TEST(CrashHandlerQuiet, ANormalEndPassesTheStatusThroughWithoutAMessage) {
 void sentinel_handler(int) {}
 
 TEST(CrashHandlerQuiet, TheFormerHandlersAreBackAfterwards) {
-  struct sigaction sentinel{};
+  struct sigaction sentinel {};
   sentinel.sa_handler = sentinel_handler;
   std::array<struct sigaction, 4> saved{};
   const int signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
@@ -123,7 +123,7 @@ TEST(CrashHandlerQuiet, TheFormerHandlersAreBackAfterwards) {
   platform_run_with_crash_handler(returns_seven);
 
   for (int i = 0; i < 4; ++i) {
-    struct sigaction current{};
+    struct sigaction current {};
     sigaction(signals[i], &saved[i], &current);
     EXPECT_EQ(current.sa_handler, sentinel_handler) << "signal " << signals[i];
   }

@@ -33,9 +33,9 @@ bool red_at_centre(std::span<const uint32_t> picture) {
 class FilmFramesTest : public testing::Test {
  protected:
   void SetUp() override {
-    directory = std::filesystem::temp_directory_path() /
-                ("tuk_film_" + std::to_string(::getpid()) + "_" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
+    directory =
+        std::filesystem::temp_directory_path() / ("tuk_film_" + std::to_string(::getpid()) + "_" +
+                                                  testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(directory);
     film = directory / "film.avi";
   }
@@ -86,8 +86,10 @@ TEST_F(FilmFramesTest, MissingOrUnplayableFilmGivesNothing) {
 TEST_F(FilmFramesTest, FilmWithoutSoundOrWithoutPicturesGivesNothingOfThatKindAtOnce) {
   const std::filesystem::path silent = directory / "silent.avi";
   const std::filesystem::path sound_only = directory / "sound.wav";
-  ASSERT_TRUE(run_writing_pipeline("videotestsrc num-buffers=10 ! video/x-raw,width=64,height=48,framerate=10/1 ! "
-                                   "jpegenc ! avimux ! filesink location=" + silent.string()));
+  ASSERT_TRUE(
+      run_writing_pipeline("videotestsrc num-buffers=10 ! video/x-raw,width=64,height=48,framerate=10/1 ! "
+                           "jpegenc ! avimux ! filesink location=" +
+                           silent.string()));
   ASSERT_TRUE(run_writing_pipeline("audiotestsrc num-buffers=10 ! wavenc ! filesink location=" + sound_only.string()));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_NE(film_frames_open(silent.c_str(), WIDTH, HEIGHT), nullptr);

@@ -45,9 +45,9 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 class MediaTest : public testing::Test {
  protected:
   void SetUp() override {
-    directory = std::filesystem::temp_directory_path() /
-                ("tuk_media_" + std::to_string(::getpid()) + "_" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
+    directory =
+        std::filesystem::temp_directory_path() / ("tuk_media_" + std::to_string(::getpid()) + "_" +
+                                                  testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(directory / "data");
     previous_directory = std::filesystem::current_path();
     std::filesystem::current_path(directory);

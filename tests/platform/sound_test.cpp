@@ -20,9 +20,9 @@ constexpr std::uintmax_t BYTES_PER_BUFFER = 1024 * 2 * sizeof(float);
 class SoundTest : public testing::Test {
  protected:
   void SetUp() override {
-    directory = std::filesystem::temp_directory_path() /
-                ("tuk_sound_" + std::to_string(::getpid()) + "_" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
+    directory =
+        std::filesystem::temp_directory_path() / ("tuk_sound_" + std::to_string(::getpid()) + "_" +
+                                                  testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(directory);
     audio_file = directory / "out.raw";
     clear_recorded_messages();

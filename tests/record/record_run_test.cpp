@@ -340,10 +340,11 @@ TEST_F(RecordRunTest, StillIsTheFrameARecordingShowsThen) {
     int64_t frame;
   };
   // The opening black, a scene, and the last scene frame held before the film.
-  for (const Case& c : {Case{0.1, 0}, Case{45.5, 227}, Case{seconds(timeline.first_pass_start) - 0.05,
-                                                           timeline.finale_frame - 1}}) {
+  for (const Case& c :
+       {Case{0.1, 0}, Case{45.5, 227}, Case{seconds(timeline.first_pass_start) - 0.05, timeline.finale_frame - 1}}) {
     const std::filesystem::path file = out / "moment.png";
-    const Finished finished = run({"--still", std::to_string(c.seconds), file.string(), "--scale", "1", "--fps", std::to_string(FPS)});
+    const Finished finished =
+        run({"--still", std::to_string(c.seconds), file.string(), "--scale", "1", "--fps", std::to_string(FPS)});
     ASSERT_EQ(finished.status, 0) << finished.err;
     EXPECT_EQ(finished.err, "");
     OwnedCanvas still(image_load_png(asset_load(asset_source, file.c_str())));
@@ -395,19 +396,25 @@ TEST_F(RecordRunTest, RefusalsNameTheCauseAndWriteNothing) {
     std::string message;
   };
   const Case cases[] = {
-      {{"--record", (out / "show.avi").string()}, {},
+      {{"--record", (out / "show.avi").string()},
+       {},
        "tuk: cannot record to " + (out / "show.avi").string() +
            ": unknown file type; use .mp4 (H.264 and AAC) or .webm (VP9 and Opus)"},
-      {{"--record", "/sys/show.mp4"}, {},
+      {{"--record", "/sys/show.mp4"},
+       {},
        "tuk: cannot write a recording to /sys/show.mp4: cannot write in /sys: Permission denied"},
-      {{"--still", "10", "/sys/moment.png"}, {},
+      {{"--still", "10", "/sys/moment.png"},
+       {},
        "tuk: cannot write a still to /sys/moment.png: cannot write in /sys: Permission denied"},
-      {{"--still", "10", (out / "moment.jpg").string()}, {},
+      {{"--still", "10", (out / "moment.jpg").string()},
+       {},
        "tuk: cannot write a still to " + (out / "moment.jpg").string() + ": the file name must end in .png"},
-      {{"--record", existing}, fewer_plugins,
+      {{"--record", existing},
+       fewer_plugins,
        "tuk: cannot record .mp4 files: the GStreamer element x264enc is missing; install the Debian package "
        "gstreamer1.0-plugins-ugly"},
-      {{"--record", (out / "show.webm").string()}, fewer_plugins,
+      {{"--record", (out / "show.webm").string()},
+       fewer_plugins,
        "tuk: cannot record .webm files: the GStreamer element vp9enc is missing; install the Debian package "
        "gstreamer1.0-plugins-good"},
   };

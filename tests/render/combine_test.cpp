@@ -25,14 +25,29 @@ uint32_t reference_combine(int32_t mode, uint32_t first, uint32_t second) {
     const uint32_t weight = channel(second, i == 0 ? 2 : i == 2 ? 0 : i);  // red and blue swap weights
     uint32_t value = d;
     switch (mode) {
-      case 0: value = (d * s) >> 8; break;
-      case 1: value = std::min(255u, ((d * s) >> 8) + s); break;
-      case 2: value = (d + s) >> 1; break;
-      case 3: value = (d * (255 - weight) + s * weight) >> 8; break;
-      case 5: value = s > d ? s - d : 0; break;
-      case 6: value = (d * (255 - alpha) + s * alpha) >> 8; break;
-      case 7: value = std::min(255u, ((d * (255 - alpha) + s * alpha) >> 8) + ((d * alpha) >> 8)); break;
-      default: break;
+      case 0:
+        value = (d * s) >> 8;
+        break;
+      case 1:
+        value = std::min(255u, ((d * s) >> 8) + s);
+        break;
+      case 2:
+        value = (d + s) >> 1;
+        break;
+      case 3:
+        value = (d * (255 - weight) + s * weight) >> 8;
+        break;
+      case 5:
+        value = s > d ? s - d : 0;
+        break;
+      case 6:
+        value = (d * (255 - alpha) + s * alpha) >> 8;
+        break;
+      case 7:
+        value = std::min(255u, ((d * (255 - alpha) + s * alpha) >> 8) + ((d * alpha) >> 8));
+        break;
+      default:
+        break;
     }
     result |= value << (8 * i);
   }

@@ -108,7 +108,7 @@ TEST(FlushDepthKey, QuantisesTheAverageDepth) {
     uint32_t key;
   };
   const Case cases[] = {
-      {10, 10, 10, 33150}, {0, 0, 0, 32500}, {600, 600, 600, 5964},  // past depth 508 the key wraps
+      {10, 10, 10, 33150}, {0, 0, 0, 32500},       {600, 600, 600, 5964},  // past depth 508 the key wraps
       {1, 2, 3, 32630},    {508, 508, 508, 65520},
   };
   for (const Case& c : cases) {
@@ -372,8 +372,8 @@ TEST_F(Flush, SixClippedCornersMakeFourFanTrianglesAndATrace) {
   std::filesystem::remove("dump.txt");
 
   for (int f = 0; f < 4; ++f) {
-    const auto [x, y] = centroid(polygon[0], polygon[static_cast<std::size_t>(f + 1)],
-                                 polygon[static_cast<std::size_t>(f + 2)]);
+    const auto [x, y] =
+        centroid(polygon[0], polygon[static_cast<std::size_t>(f + 1)], polygon[static_cast<std::size_t>(f + 2)]);
     EXPECT_EQ(screen(x, y), 0xFFFFFFFFu) << "fan triangle " << f;
   }
   EXPECT_EQ(screen(3, 3), 0u);
@@ -442,12 +442,8 @@ TEST_F(Flush, TrianglesWithoutAUsableTextureAreNotFilled) {
     int texture0, texture1;
   };
   const Case cases[] = {
-      {"none bound", -1, -1},
-      {"id never registered", 7, -1},
-      {"negative id", -5, -1},
-      {"empty texture", empty, -1},
-      {"unit 1 names no texture", solid, 9},
-      {"unit 1 empty", solid, empty},
+      {"none bound", -1, -1},       {"id never registered", 7, -1},        {"negative id", -5, -1},
+      {"empty texture", empty, -1}, {"unit 1 names no texture", solid, 9}, {"unit 1 empty", solid, empty},
   };
   for (const Case& c : cases) {
     sr_begin_frame();

@@ -28,16 +28,11 @@ TEST(Mat4, RotationResidues) {
     float expected;
   };
   const Case cases[] = {
-      {"x 90: cos", mat4_rotation_x, 90, 5, 0.000796327f},
-      {"x 90: cos", mat4_rotation_x, 90, 10, 0.000796327f},
-      {"x 90: sin", mat4_rotation_x, 90, 6, 0.9999997f},
-      {"x 90: -sin", mat4_rotation_x, 90, 9, -0.9999997f},
-      {"z 180: -sin", mat4_rotation_z, 180, 1, -0.00159265f},
-      {"z 180: sin", mat4_rotation_z, 180, 4, 0.00159265f},
-      {"z 180: cos", mat4_rotation_z, 180, 0, -0.99999873f},
-      {"y 90: sin", mat4_rotation_y, 90, 2, 0.9999997f},
-      {"y 90: -sin", mat4_rotation_y, 90, 8, -0.9999997f},
-      {"y 90: cos", mat4_rotation_y, 90, 0, 0.000796327f},
+      {"x 90: cos", mat4_rotation_x, 90, 5, 0.000796327f},    {"x 90: cos", mat4_rotation_x, 90, 10, 0.000796327f},
+      {"x 90: sin", mat4_rotation_x, 90, 6, 0.9999997f},      {"x 90: -sin", mat4_rotation_x, 90, 9, -0.9999997f},
+      {"z 180: -sin", mat4_rotation_z, 180, 1, -0.00159265f}, {"z 180: sin", mat4_rotation_z, 180, 4, 0.00159265f},
+      {"z 180: cos", mat4_rotation_z, 180, 0, -0.99999873f},  {"y 90: sin", mat4_rotation_y, 90, 2, 0.9999997f},
+      {"y 90: -sin", mat4_rotation_y, 90, 8, -0.9999997f},    {"y 90: cos", mat4_rotation_y, 90, 0, 0.000796327f},
   };
   for (const Case& c : cases) {
     Mat4 m;
@@ -167,8 +162,16 @@ TEST(Mat4, IdentityOnTheLeftGivesTheDefinedProduct) {
   }
 
   std::mt19937 random(4);
-  const std::array<float, 10> pool = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -3.25f, 1e-30f, -1e30f,
-                                      std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  const std::array<float, 10> pool = {0.0f,
+                                      -0.0f,
+                                      1.0f,
+                                      -1.0f,
+                                      0.5f,
+                                      -3.25f,
+                                      1e-30f,
+                                      -1e30f,
+                                      std::numeric_limits<float>::infinity(),
+                                      std::numeric_limits<float>::quiet_NaN()};
   for (int trial = 0; trial < 20000; ++trial) {
     // Mostly zeros and negatives, so that whole negative columns occur.
     Mat4 b;
@@ -238,10 +241,8 @@ TEST_F(Projection, ProjectsThroughTheCentreAndDividesByMinusOneAtTheEye) {
     float sx, sy;
   };
   const Case cases[] = {
-      {1, 1, 256, 257, 193},
-      {10, 20, 0, -2304, -4928},  // depth 0 divides by -1
-      {0, 0, 9, 256, 192},
-      {-1, -1, -256, 257, 193},  // behind the eye: mirrored through the centre
+      {1, 1, 256, 257, 193},  {10, 20, 0, -2304, -4928},  // depth 0 divides by -1
+      {0, 0, 9, 256, 192},    {-1, -1, -256, 257, 193},   // behind the eye: mirrored through the centre
       {2, -3, 128, 260, 186},
   };
   for (const Case& c : cases) {

@@ -18,7 +18,8 @@ class Outline : public RendererTest {
 };
 
 Pixels sorted(Pixels p) {
-  std::sort(p.begin(), p.end(), [](auto a, auto b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
+  std::sort(p.begin(), p.end(),
+            [](auto a, auto b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
   return p;
 }
 
@@ -64,8 +65,8 @@ TEST_F(Outline, TriangleCornersAreTruncated) {
   RenderTriangle t = screen_triangle({10.9f, 5.2f}, {14.99f, 5.7f}, {10.2f, 9.9f});
   sr_outline_triangle(&t, 0xFFABCDEF);
   // Corners (10, 5), (14, 5), (10, 9): two axis lines and a diagonal.
-  const Pixels expected = {{10, 5}, {11, 5}, {12, 5}, {13, 5}, {14, 5}, {10, 6}, {13, 6}, {10, 7},
-                           {12, 7}, {10, 8}, {11, 8}, {10, 9}};
+  const Pixels expected = {{10, 5}, {11, 5}, {12, 5}, {13, 5}, {14, 5}, {10, 6},
+                           {13, 6}, {10, 7}, {12, 7}, {10, 8}, {11, 8}, {10, 9}};
   EXPECT_EQ(canvas.changed(0), expected);
   EXPECT_EQ(canvas.at(10, 5), 0xFFABCDEFu);
 }

@@ -66,12 +66,25 @@ TEST(FixedPoint, ConversionAndCeiling) {
 // The two halves of a square cover each of its pixels exactly once: in copy
 // mode, and in a blend mode that shows a second visit (averaging again).
 TEST_F(Raster, SquareHalvesCoverEachPixelOnce) {
-  const Pixels upper_left =
-      row_runs({{10, 10, 20}, {11, 10, 19}, {12, 10, 18}, {13, 10, 17}, {14, 10, 16}, {15, 10, 15}, {16, 10, 14},
-                {17, 10, 13}, {18, 10, 12}, {19, 10, 11}});
-  const Pixels lower_right =
-      row_runs({{11, 19, 20}, {12, 18, 20}, {13, 17, 20}, {14, 16, 20}, {15, 15, 20}, {16, 14, 20}, {17, 13, 20},
-                {18, 12, 20}, {19, 11, 20}});
+  const Pixels upper_left = row_runs({{10, 10, 20},
+                                      {11, 10, 19},
+                                      {12, 10, 18},
+                                      {13, 10, 17},
+                                      {14, 10, 16},
+                                      {15, 10, 15},
+                                      {16, 10, 14},
+                                      {17, 10, 13},
+                                      {18, 10, 12},
+                                      {19, 10, 11}});
+  const Pixels lower_right = row_runs({{11, 19, 20},
+                                       {12, 18, 20},
+                                       {13, 17, 20},
+                                       {14, 16, 20},
+                                       {15, 15, 20},
+                                       {16, 14, 20},
+                                       {17, 13, 20},
+                                       {18, 12, 20},
+                                       {19, 11, 20}});
   ASSERT_EQ(upper_left.size(), 55u);
   ASSERT_EQ(lower_right.size(), 45u);
 
@@ -235,16 +248,13 @@ TEST_F(Raster, TexelAddressingWrapsIntoTheTexture) {
     int32_t texel;
   };
   const Case cases[] = {
-      {256, 256, 256, 0, 256},       // column 0 of the next row
-      {256, 256, 5, 256, 5},         // row 256 wraps to row 0
-      {256, 256, 300.5f, 255, 44},   // past the last texel: back to the start
-      {256, 256, -1, 0, 65535},      // before the first texel: the last
-      {64, 16, 64, 0, 64},           // powers of two
-      {64, 16, 3, 16, 3},
-      {100, 50, 100, 3, 400},        // any other size
-      {100, 50, 5, 50, 5},
-      {100, 50, -1, 0, 4999},
-      {3, 1, 7, 0, 1},
+      {256, 256, 256, 0, 256},                              // column 0 of the next row
+      {256, 256, 5, 256, 5},                                // row 256 wraps to row 0
+      {256, 256, 300.5f, 255, 44},                          // past the last texel: back to the start
+      {256, 256, -1, 0, 65535},                             // before the first texel: the last
+      {64, 16, 64, 0, 64},                                  // powers of two
+      {64, 16, 3, 16, 3},          {100, 50, 100, 3, 400},  // any other size
+      {100, 50, 5, 50, 5},         {100, 50, -1, 0, 4999}, {3, 1, 7, 0, 1},
   };
   for (const Case& c : cases) {
     const std::vector<uint32_t> pixels =

@@ -119,9 +119,7 @@ bool lies_inside_target(const RenderTriangle& triangle) {
   return true;
 }
 
-bool has_texels(const Canvas& texture) {
-  return texture.pixels != nullptr && texture.width > 0 && texture.height > 0;
-}
+bool has_texels(const Canvas& texture) { return texture.pixels != nullptr && texture.width > 0 && texture.height > 0; }
 
 // The 16.16 integer a float-held value stands for; the top of the range rounds up to 2^31.
 uint32_t fixed(float value) {
@@ -133,9 +131,8 @@ uint32_t fixed(float value) {
 
 uint32_t texel(const Canvas& texture, uint32_t u, uint32_t v) {
   const int64_t count = static_cast<int64_t>(texture.width) * texture.height;
-  int64_t index = (static_cast<int64_t>(static_cast<int32_t>(v) >> 16) * texture.width +
-                   (static_cast<int32_t>(u) >> 16)) %
-                  count;
+  int64_t index =
+      (static_cast<int64_t>(static_cast<int32_t>(v) >> 16) * texture.width + (static_cast<int32_t>(u) >> 16)) % count;
   if (index < 0) {
     index += count;
   }

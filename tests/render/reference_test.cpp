@@ -67,8 +67,8 @@ class RasterReference : public RendererTest, public ::testing::WithParamInterfac
     reference();
     for (std::size_t i = 0; i < drawn.size(); ++i) {
       if (drawn[i] != canvas.pixels[i]) {
-        return ::testing::AssertionFailure() << "pixel " << i % W << "," << i / W << ": " << std::hex << drawn[i]
-                                             << " for " << canvas.pixels[i];
+        return ::testing::AssertionFailure()
+               << "pixel " << i % W << "," << i / W << ": " << std::hex << drawn[i] << " for " << canvas.pixels[i];
       }
     }
     return ::testing::AssertionSuccess();
@@ -132,8 +132,8 @@ TEST_P(RasterReference, TrianglesMatchInEveryMode) {
                               [&] { reference_raster_triangle_dual(texture0, texture1, t); }))
           << "dual, trial " << trial;
     } else {
-      ASSERT_TRUE(same_pixels([&] { sr_raster_triangle(texture0, &t); },
-                              [&] { reference_raster_triangle(texture0, t); }))
+      ASSERT_TRUE(
+          same_pixels([&] { sr_raster_triangle(texture0, &t); }, [&] { reference_raster_triangle(texture0, t); }))
           << "trial " << trial;
     }
   }
@@ -167,11 +167,11 @@ TEST_P(RasterReference, SpansMatchUpToTheCanvasEnd) {
     const int32_t first_row = static_cast<int32_t>(random() % H);
     const int32_t row_count = trial % 2 == 0 ? H - first_row : static_cast<int32_t>(random() % (H - first_row + 1));
     const SpanJob job{l, r, first_row, row_count, step(random), step(random), any_texture()};
-    const DualSpanJob dual{l, r, first_row, row_count, job.du_dx, job.dv_dx, step(random), step(random),
-                           job.texture, any_texture()};
+    const DualSpanJob dual{
+        l, r, first_row, row_count, job.du_dx, job.dv_dx, step(random), step(random), job.texture, any_texture()};
     const bool blend = sr_framebuffer_combine_mode != SR_COMBINE_OFF;
-    ASSERT_TRUE(same_pixels([&] { blend ? sr_span_blend(job) : sr_span_copy(job); },
-                            [&] { reference_span(job, blend); }))
+    ASSERT_TRUE(
+        same_pixels([&] { blend ? sr_span_blend(job) : sr_span_copy(job); }, [&] { reference_span(job, blend); }))
         << "trial " << trial;
     ASSERT_TRUE(same_pixels([&] { blend ? sr_span_dual_blend(dual) : sr_span_dual_copy(dual); },
                             [&] { reference_dual_span(dual, blend); }))

@@ -31,8 +31,7 @@ struct TestCanvas {
 };
 
 // Texture pixels from f(column, row).
-std::vector<uint32_t> texture_pixels(int32_t width, int32_t height,
-                                     const std::function<uint32_t(int32_t, int32_t)>& f);
+std::vector<uint32_t> texture_pixels(int32_t width, int32_t height, const std::function<uint32_t(int32_t, int32_t)>& f);
 
 // A texel that names its own column and row, so the canvas shows what was sampled.
 constexpr uint32_t coded_texel(int32_t column, int32_t row) {

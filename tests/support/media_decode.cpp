@@ -103,7 +103,8 @@ void to_rgb(const GstVideoFrame& frame, DecodedPicture& picture) {
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width; ++x) {
       const double l = (luma[y * GST_VIDEO_FRAME_COMP_STRIDE(&frame, 0) + x] - luma_offset) / luma_scale;
-      const double pb = (blue_difference[(y / 2) * GST_VIDEO_FRAME_COMP_STRIDE(&frame, 1) + x / 2] - 128) / chroma_scale;
+      const double pb =
+          (blue_difference[(y / 2) * GST_VIDEO_FRAME_COMP_STRIDE(&frame, 1) + x / 2] - 128) / chroma_scale;
       const double pr = (red_difference[(y / 2) * GST_VIDEO_FRAME_COMP_STRIDE(&frame, 2) + x / 2] - 128) / chroma_scale;
       const double r = l + 2 * (1 - kr) * pr;
       const double b = l + 2 * (1 - kb) * pb;
@@ -144,8 +145,7 @@ GstFlowReturn on_picture(GstAppSink* sink, gpointer data) {
   }
   collector.last = gst_sample_ref(sample);
   ++collector.media->picture_count;
-  collector.media->pictures_end =
-      time + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
+  collector.media->pictures_end = time + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
   gst_sample_unref(sample);
   return GST_FLOW_OK;
 }
@@ -160,9 +160,9 @@ GstFlowReturn on_sound(GstAppSink* sink, gpointer data) {
   std::vector<float>& sound = collector.media->sound;
   if (!collector.sound_started && GST_BUFFER_PTS_IS_VALID(buffer)) {
     // A stream that starts late keeps its place; the rest follows on.
-    sound.assign(2 * gst_util_uint64_scale_round(GST_BUFFER_PTS(buffer), static_cast<guint64>(collector.sound_rate),
-                                                 GST_SECOND),
-                 0.0f);
+    sound.assign(
+        2 * gst_util_uint64_scale_round(GST_BUFFER_PTS(buffer), static_cast<guint64>(collector.sound_rate), GST_SECOND),
+        0.0f);
   }
   collector.sound_started = true;
   GstMapInfo map;
@@ -262,7 +262,8 @@ double psnr(std::span<const uint32_t> a, std::span<const uint32_t> b) {
   double squared = 0;
   for (std::size_t i = 0; i < a.size(); ++i) {
     for (int shift : {0, 8, 16}) {
-      const double difference = static_cast<double>((a[i] >> shift) & 0xFF) - static_cast<double>((b[i] >> shift) & 0xFF);
+      const double difference =
+          static_cast<double>((a[i] >> shift) & 0xFF) - static_cast<double>((b[i] >> shift) & 0xFF);
       squared += difference * difference;
     }
   }

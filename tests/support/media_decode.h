@@ -26,9 +26,9 @@ struct DecodedMedia {
   int fps = 0;  // frames a second (whole numbers only)
   int sample_rate = 0;
   int channels = 0;
-  uint64_t duration = 0;      // the file's, nanoseconds
-  int picture_count = 0;      // pictures decoded
-  uint64_t pictures_end = 0;  // where the last picture ends, nanoseconds
+  uint64_t duration = 0;                 // the file's, nanoseconds
+  int picture_count = 0;                 // pictures decoded
+  uint64_t pictures_end = 0;             // where the last picture ends, nanoseconds
   std::vector<DecodedPicture> pictures;  // one for each time asked, in that order
   std::vector<float> sound;              // interleaved stereo at sound_rate, from time 0
 };

@@ -50,6 +50,6 @@ std::vector<uint8_t> make_tracker_module() {
 
   const auto wave = bytes.begin() + static_cast<std::ptrdiff_t>(sample_data_at);
   std::fill(wave, wave + SQUARE_LENGTH / 2, static_cast<uint8_t>(100));
-  std::fill(wave + SQUARE_LENGTH / 2, wave + SQUARE_LENGTH, static_cast<uint8_t>(156)  /* -100 */);
+  std::fill(wave + SQUARE_LENGTH / 2, wave + SQUARE_LENGTH, static_cast<uint8_t>(156) /* -100 */);
   return bytes;
 }

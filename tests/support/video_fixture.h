@@ -14,8 +14,8 @@ struct VideoSegment {
 // Writes a small AVI made by GStreamer: the segments one after another at 10
 // pictures per second (motion JPEG), with a sine tone as long as the pictures.
 // Returns false when it could not be made.
-bool make_test_video(const std::filesystem::path& file, std::span<const VideoSegment> segments,
-                     int width = 64, int height = 48);
+bool make_test_video(const std::filesystem::path& file, std::span<const VideoSegment> segments, int width = 64,
+                     int height = 48);
 
 // Runs a gst-launch description that writes a file, to its end. Returns false
 // when it cannot be built or fails.

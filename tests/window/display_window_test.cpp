@@ -120,7 +120,8 @@ Window x11_window() {
 }
 
 // Retries `check` for up to about two seconds, doing `step` before each try.
-bool eventually(const std::function<bool()>& check, const std::function<void()>& step = [] {}) {
+bool eventually(
+    const std::function<bool()>& check, const std::function<void()>& step = [] {}) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     step();
     if (check()) {
@@ -217,8 +218,9 @@ TEST_F(DisplayOnX11, KeepAspectCentresFrameAndVideoOnBlack) {
   // The 4:3 frame in a window twice as wide as that: bars left and right.
   SDL_SetWindowPosition(display_sdl_window(), 0, 0);
   SDL_SetWindowSize(display_sdl_window(), 1024, 384);
-  ASSERT_TRUE(eventually([&] { return screen_.geometry(window) == WindowGeometry{0, 0, 1024, 384}; }))
-      << screen_.geometry(window);
+  ASSERT_TRUE(eventually([&] {
+    return screen_.geometry(window) == WindowGeometry{0, 0, 1024, 384};
+  })) << screen_.geometry(window);
   const std::vector<uint32_t> frame(static_cast<std::size_t>(FRAME_WIDTH) * FRAME_HEIGHT, 0xFF4080C0);
   const auto filled = [&](int x, int y, int width, int height, uint32_t rgb) {
     return screen_.read(x, y, width, height) == std::vector<uint32_t>(static_cast<std::size_t>(width) * height, rgb);
@@ -229,8 +231,9 @@ TEST_F(DisplayOnX11, KeepAspectCentresFrameAndVideoOnBlack) {
 
   // A video twice as wide as high on the 1024 x 768 screen: bars above and below.
   display_make_fullscreen_topmost();
-  ASSERT_TRUE(eventually([&] { return screen_.geometry(window) == WindowGeometry{0, 0, 1024, 768}; }))
-      << screen_.geometry(window);
+  ASSERT_TRUE(eventually([&] {
+    return screen_.geometry(window) == WindowGeometry{0, 0, 1024, 768};
+  })) << screen_.geometry(window);
   const uint32_t video[2] = {0xFFF80000, 0xFF0000F8};
   EXPECT_TRUE(eventually(
       [&] {

@@ -28,14 +28,22 @@ enum Material : int { SNOW, COAL, CARROT, SCARF, HAT, HAT_BAND, TWIG };  // the 
 Rgba material_colour(int material, float light, int y) {
   auto lit = [&](Rgba shadow, Rgba bright) { return rgba_mix(shadow, bright, light); };
   switch (material) {
-    case SNOW: return lit(rgb(0x5E8FC4), WHITE);  // shadows on snow are blue
-    case COAL: return lit(rgb(0x070C18), rgb(0x2A3550));
-    case CARROT: return lit(rgb(0x7A3A1C), rgb(0xF08A3C));
-    case SCARF: return (y / 6) % 2 == 0 ? lit(rgb(0x1A3766), ICE) : lit(rgb(0x5C7FA8), FROST);
-    case HAT: return lit(rgb(0x060D1C), NAVY_LIGHT);
-    case HAT_BAND: return lit(rgb(0x1E4A78), ICE_LIGHT);
-    case TWIG: return lit(rgb(0x1B1620), rgb(0x5A4A52));
-    default: return WHITE;
+    case SNOW:
+      return lit(rgb(0x5E8FC4), WHITE);  // shadows on snow are blue
+    case COAL:
+      return lit(rgb(0x070C18), rgb(0x2A3550));
+    case CARROT:
+      return lit(rgb(0x7A3A1C), rgb(0xF08A3C));
+    case SCARF:
+      return (y / 6) % 2 == 0 ? lit(rgb(0x1A3766), ICE) : lit(rgb(0x5C7FA8), FROST);
+    case HAT:
+      return lit(rgb(0x060D1C), NAVY_LIGHT);
+    case HAT_BAND:
+      return lit(rgb(0x1E4A78), ICE_LIGHT);
+    case TWIG:
+      return lit(rgb(0x1B1620), rgb(0x5A4A52));
+    default:
+      return WHITE;
   }
 }
 

@@ -157,15 +157,31 @@ class PatternWriter {
     for_each_bar(groove, [&](int, int row, char hit) {
       const int in_bar = row % ROWS_PER_BAR;
       switch (hit) {
-        case 'K': play(row, DRUMS, KICK, 60, -1, groove); break;
-        case 'S': play(row, DRUMS, SNARE, 72, -1, groove); break;
-        case 's': play(row, DRUMS, SNARE, 72, 16, groove); break;
-        case 'r': play(row, DRUMS, SNARE, 72, 18 + 2 * in_bar, groove); break;
-        case 'h': play(row, DRUMS, CLOSED_HAT, 72, 18, groove); break;
-        case 'H': play(row, DRUMS, CLOSED_HAT, 72, -1, groove); break;
-        case 'O': play(row, DRUMS, OPEN_HAT, 72, -1, groove); break;
-        case '.': break;
-        default: fail("bad drum hit", groove);
+        case 'K':
+          play(row, DRUMS, KICK, 60, -1, groove);
+          break;
+        case 'S':
+          play(row, DRUMS, SNARE, 72, -1, groove);
+          break;
+        case 's':
+          play(row, DRUMS, SNARE, 72, 16, groove);
+          break;
+        case 'r':
+          play(row, DRUMS, SNARE, 72, 18 + 2 * in_bar, groove);
+          break;
+        case 'h':
+          play(row, DRUMS, CLOSED_HAT, 72, 18, groove);
+          break;
+        case 'H':
+          play(row, DRUMS, CLOSED_HAT, 72, -1, groove);
+          break;
+        case 'O':
+          play(row, DRUMS, OPEN_HAT, 72, -1, groove);
+          break;
+        case '.':
+          break;
+        default:
+          fail("bad drum hit", groove);
       }
     });
   }

@@ -13,11 +13,16 @@ struct FaceName {
 
 FaceName face_name(Face face) {
   switch (face) {
-    case Face::sans: return {"DejaVu Sans:style=Book", "DejaVuSans.ttf"};
-    case Face::sans_bold: return {"DejaVu Sans:style=Bold", "DejaVuSans-Bold.ttf"};
-    case Face::serif: return {"DejaVu Serif:style=Book", "DejaVuSerif.ttf"};
-    case Face::serif_bold: return {"DejaVu Serif:style=Bold", "DejaVuSerif-Bold.ttf"};
-    case Face::mono: return {"DejaVu Sans Mono:style=Book", "DejaVuSansMono.ttf"};
+    case Face::sans:
+      return {"DejaVu Sans:style=Book", "DejaVuSans.ttf"};
+    case Face::sans_bold:
+      return {"DejaVu Sans:style=Bold", "DejaVuSans-Bold.ttf"};
+    case Face::serif:
+      return {"DejaVu Serif:style=Book", "DejaVuSerif.ttf"};
+    case Face::serif_bold:
+      return {"DejaVu Serif:style=Bold", "DejaVuSerif-Bold.ttf"};
+    case Face::mono:
+      return {"DejaVu Sans Mono:style=Book", "DejaVuSansMono.ttf"};
   }
   throw std::invalid_argument("type: unknown face");
 }
