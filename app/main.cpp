@@ -66,13 +66,7 @@ int run_demo() {
   scene_setup();
 
   for (;;) {
-    timer_tick(frame_timer);
-    running_time += frame_timer.delta;
-    if (running_time >= VIDEO_START_TIME) {
-      video_finale(video);
-    }
-    scene_frame();
-    canvas_present();
+    demo_frame(video);
   }
 }
 

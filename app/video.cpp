@@ -10,6 +10,11 @@
 
 namespace {
 
+// A failed player's waits end at once: without a pause its passes would spin
+// a core up to the end bound, and without a pump the window would ignore the
+// user meanwhile. Short pauses keep the passes and the end where they were.
+constexpr double FAILED_PLAYBACK_PAUSE = 0.01;
+
 void present_video_frame(const uint8_t* bgrx, int width, int height, int stride_bytes) {
   display_present_frame(bgrx, width, height, stride_bytes);
 }
@@ -33,6 +38,10 @@ void video_play_from_start(VideoPlayer& player) {
   media_rewind(player.media.get());
   media_run(player.media.get());
   media_wait_for_completion(player.media.get());
+  if (media_failed(player.media.get())) {
+    display_pump_events();
+    timer_sleep(FAILED_PLAYBACK_PAUSE);
+  }
 }
 
 int video_replay(VideoPlayer& player, VideoPlayback playback) {

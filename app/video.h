@@ -25,7 +25,9 @@ struct VideoSettings {
 // not play yet.
 void video_setup(VideoPlayer& player, const VideoSettings& settings = {});
 
-// One playback from the start of the video to its end.
+// One playback from the start of the video to its end. A player that has
+// failed ends it at once: the window's events are handled instead and the
+// pass waits a short while on the frame timer's clock.
 using VideoPlayback = void (*)(VideoPlayer& player);
 void video_play_from_start(VideoPlayer& player);
 

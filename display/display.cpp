@@ -2,6 +2,7 @@
 
 #include "display/convert.h"
 #include "display/display_sdl.h"
+#include "display/window_frame.h"
 #include "display/window_rules.h"
 
 #include <SDL.h>
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -91,14 +93,25 @@ WindowSize desktop_size() {
   return {mode.w, mode.h};
 }
 
-// The frame a window manager would put around a framed window, when the
-// platform reports it (the window is still framed and hidden when asked).
-std::optional<WindowBorders> framed_window_borders(SDL_Window* window) {
-  WindowBorders borders;
-  if (SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom, &borders.right) != 0) {
-    return std::nullopt;
+// Leaves SDL's Wayland driver out when it has no socket to try: it would only
+// put libwayland's complaint on standard error ahead of our own line. A
+// driver the user names is left alone.
+void skip_unreachable_wayland() {
+  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+  if ((requested != nullptr && requested[0] != '\0') ||
+      display_wayland_reachable(SDL_getenv("WAYLAND_SOCKET"), SDL_getenv("WAYLAND_DISPLAY"),
+                                SDL_getenv("XDG_RUNTIME_DIR"))) {
+    return;
   }
-  return borders;
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string_view name = SDL_GetVideoDriver(i);
+    if (name != "wayland") {
+      drivers += drivers.empty() ? "" : ",";
+      drivers += name;
+    }
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
 SDL_Renderer* create_renderer(SDL_Window* window, bool vsync) {
@@ -174,6 +187,7 @@ int display_open(const char* title, int32_t width, int32_t height, const Display
   state.height = height;
   state.settings = settings;
 
+  skip_unreachable_wayland();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     open_error = SDL_GetError();
     return 0;
@@ -189,12 +203,7 @@ int display_open(const char* title, int32_t width, int32_t height, const Display
   if (state.window == nullptr) {
     return fail_open(std::string("cannot create the window: ") + SDL_GetError());
   }
-  state.outer = display_outer_size(width, height, framed_window_borders(state.window));
-  const WindowRect opening = display_opening_rect(desktop_size(), state.outer, settings.zoom);
-  SDL_SetWindowBordered(state.window, SDL_FALSE);
-  SDL_SetWindowSize(state.window, opening.width, opening.height);
-  SDL_SetWindowPosition(state.window, opening.x, opening.y);
-
+  // Before the window is placed: a renderer may have to make the window anew.
   state.renderer = create_renderer(state.window, settings.vsync);
   if (state.renderer == nullptr) {
     return fail_open(std::string("cannot create a renderer: ") + SDL_GetError());
@@ -208,10 +217,13 @@ int display_open(const char* title, int32_t width, int32_t height, const Display
   }
   state.shown_texture = state.frame_texture;
 
+  // Shown still framed: the window manager tells its frame only then.
   SDL_ShowWindow(state.window);
-  // Placed again once shown: on X11 a position given to the hidden window is
-  // lost when it is mapped, and the window would stay where SDL created it.
+  state.outer = display_outer_size(width, height, display_unframe(state.window));
+  const WindowRect opening = display_opening_rect(desktop_size(), state.outer, settings.zoom);
+  SDL_SetWindowSize(state.window, opening.width, opening.height);
   SDL_SetWindowPosition(state.window, opening.x, opening.y);
+
   SDL_DisableScreenSaver();
   return 1;
 }

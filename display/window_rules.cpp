@@ -73,6 +73,14 @@ bool display_driver_shows_window(const char* driver, bool requested_by_name) {
   return !name.empty() && name != "offscreen" && name != "dummy" && name != "evdev";
 }
 
+bool display_wayland_reachable(const char* wayland_socket, const char* wayland_display, const char* runtime_dir) {
+  const auto set = [](const char* value) { return value != nullptr && value[0] != '\0'; };
+  if (set(wayland_socket) || (set(wayland_display) && wayland_display[0] == '/')) {
+    return true;
+  }
+  return set(runtime_dir) && runtime_dir[0] == '/';
+}
+
 ConvertRowFn display_texture_converter(uint32_t sdl_format) {
   if (SDL_ISPIXELFORMAT_FOURCC(sdl_format) || SDL_ISPIXELFORMAT_INDEXED(sdl_format)) {
     return nullptr;

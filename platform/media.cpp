@@ -159,3 +159,5 @@ void media_wait_for_completion(MediaPlayer* player) {
     }
   }
 }
+
+bool media_failed(const MediaPlayer* player) { return player->failed; }

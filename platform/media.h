@@ -47,3 +47,7 @@ void media_run(MediaPlayer* player);
 // Returns once playback has reached the end of the file or has failed,
 // meanwhile showing each decoded picture and pumping between them.
 void media_wait_for_completion(MediaPlayer* player);
+
+// True once the player could not be built or prerolled, or its playback has
+// failed: from then on every wait ends at once.
+bool media_failed(const MediaPlayer* player);

@@ -76,7 +76,7 @@ int sound_start(int rate, int channel_count) {
 }
 
 SoundSong* sound_load_song(const void* data, int size) {
-  if (size <= 0) {
+  if (!data || size <= 0) {
     return nullptr;
   }
   SoundRenderHandle render = sound_render_open(data, static_cast<std::size_t>(size));

@@ -127,6 +127,25 @@ TEST(WindowRules, FallbackDriversCountOnlyWhenNamed) {
   EXPECT_TRUE(display_driver_shows_window("dummy", true));
 }
 
+TEST(WindowRules, WaylandIsReachableOnlyWithASocketToTry) {
+  struct Case {
+    const char* socket;
+    const char* display;
+    const char* runtime_dir;
+    bool reachable;
+  };
+  for (const Case& c :
+       {Case{nullptr, nullptr, "/run/user/1000", true}, Case{nullptr, "wayland-1", "/run/user/1000", true},
+        Case{nullptr, nullptr, nullptr, false}, Case{nullptr, "wayland-1", nullptr, false},
+        Case{nullptr, nullptr, "", false}, Case{nullptr, nullptr, "run/user/1000", false},
+        Case{nullptr, "/tmp/compositor.sock", nullptr, true}, Case{"5", nullptr, nullptr, true},
+        Case{"", "", "", false}}) {
+    EXPECT_EQ(display_wayland_reachable(c.socket, c.display, c.runtime_dir), c.reachable)
+        << (c.socket ? c.socket : "(unset)") << " " << (c.display ? c.display : "(unset)") << " "
+        << (c.runtime_dir ? c.runtime_dir : "(unset)");
+  }
+}
+
 struct FormatCase {
   SDL_PixelFormatEnum format;
   ConvertRowFn converter;

@@ -441,10 +441,12 @@ TEST_F(Flush, TrianglesWithoutAUsableTextureAreNotFilled) {
     const char* what;
     int texture0, texture1;
   };
+  // clang-format off
   const Case cases[] = {
       {"none bound", -1, -1},       {"id never registered", 7, -1},        {"negative id", -5, -1},
       {"empty texture", empty, -1}, {"unit 1 names no texture", solid, 9}, {"unit 1 empty", solid, empty},
   };
+  // clang-format on
   for (const Case& c : cases) {
     sr_begin_frame();
     sr_bind_texture(c.texture0);

@@ -27,6 +27,7 @@ TEST(Mat4, RotationResidues) {
     int index;
     float expected;
   };
+  // clang-format off
   const Case cases[] = {
       {"x 90: cos", mat4_rotation_x, 90, 5, 0.000796327f},    {"x 90: cos", mat4_rotation_x, 90, 10, 0.000796327f},
       {"x 90: sin", mat4_rotation_x, 90, 6, 0.9999997f},      {"x 90: -sin", mat4_rotation_x, 90, 9, -0.9999997f},
@@ -34,6 +35,7 @@ TEST(Mat4, RotationResidues) {
       {"z 180: cos", mat4_rotation_z, 180, 0, -0.99999873f},  {"y 90: sin", mat4_rotation_y, 90, 2, 0.9999997f},
       {"y 90: -sin", mat4_rotation_y, 90, 8, -0.9999997f},    {"y 90: cos", mat4_rotation_y, 90, 0, 0.000796327f},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Mat4 m;
     c.rotate(m, c.degrees);
@@ -240,11 +242,13 @@ TEST_F(Projection, ProjectsThroughTheCentreAndDividesByMinusOneAtTheEye) {
     float x, y, z;
     float sx, sy;
   };
+  // clang-format off
   const Case cases[] = {
       {1, 1, 256, 257, 193},  {10, 20, 0, -2304, -4928},  // depth 0 divides by -1
       {0, 0, 9, 256, 192},    {-1, -1, -256, 257, 193},   // behind the eye: mirrored through the centre
       {2, -3, 128, 260, 186},
   };
+  // clang-format on
   for (const Case& c : cases) {
     RenderVertex v;
     v.x = c.x;

@@ -247,6 +247,7 @@ TEST_F(Raster, TexelAddressingWrapsIntoTheTexture) {
     float u, v;
     int32_t texel;
   };
+  // clang-format off
   const Case cases[] = {
       {256, 256, 256, 0, 256},                              // column 0 of the next row
       {256, 256, 5, 256, 5},                                // row 256 wraps to row 0
@@ -256,6 +257,7 @@ TEST_F(Raster, TexelAddressingWrapsIntoTheTexture) {
       {64, 16, 3, 16, 3},          {100, 50, 100, 3, 400},  // any other size
       {100, 50, 5, 50, 5},         {100, 50, -1, 0, 4999}, {3, 1, 7, 0, 1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const std::vector<uint32_t> pixels =
         texture_pixels(c.width, c.height, [&](int32_t x, int32_t y) { return static_cast<uint32_t>(y * c.width + x); });
