@@ -91,10 +91,22 @@ case $scenario in
     wait_for "-512,-384 2048x1536" geometry
     xdotool key alt+1
     wait_for "$OPENING" geometry
-    xdotool key alt+3 q Return space F1 2
-    sleep 0.3
+    # Other keys, then Alt+2: keys are handled in order, so once the window
+    # is full screen the others have been handled too. A move they made
+    # would be hidden by Alt+2's; the window's changes meanwhile show it.
+    # Alt+2 itself may pass through the new size at the old place or the
+    # old size at the new place.
+    changes=$(mktemp)
+    "$x11_tool" configures "$window" >"$changes" &
+    watcher_pid=$!
+    wait_for ready head -n 1 "$changes"
+    xdotool key alt+3 q Return space F1 2 alt+2
+    wait_for "$FULL_SCREEN" geometry
+    kill "$watcher_pid"
     kill -0 "$tuk_pid" 2>/dev/null || fail "another key ended tuk"
-    [ "$(geometry)" = "$OPENING" ] || fail "another key moved the window: $(geometry)"
+    others=$(tail -n +2 "$changes" | grep -vx -e "$FULL_SCREEN" -e "256,192 1024x768" -e "0,0 512x384" || true)
+    rm -f "$changes"
+    [ -z "$others" ] || fail "another key moved or sized the window: $others"
     xdotool key Escape
     expect_clean_exit Escape
     ;;

@@ -6,6 +6,11 @@
 //   x11_tool colour X Y W H prints the colour of that screen area as RRGGBB
 //                           (each channel's bits at the top of its byte) when
 //                           every pixel has the same, else "mixed"
+//   x11_tool configures WINDOW
+//                           prints "ready" once it listens, then each change
+//                           of the window's place or size as "X,Y WIDTHxHEIGHT"
+//                           (relative to its parent: the screen without a
+//                           window manager) until it is ended
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -83,6 +88,22 @@ int print_colour(Display* display, int x, int y, int width, int height) {
   return 0;
 }
 
+[[noreturn]] void print_configures(Display* display, Window window) {
+  XSelectInput(display, window, StructureNotifyMask);
+  XSync(display, False);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  for (;;) {
+    XEvent event{};
+    XNextEvent(display, &event);
+    if (event.type == ConfigureNotify) {
+      const XConfigureEvent& c = event.xconfigure;
+      std::printf("%d,%d %dx%d\n", c.x, c.y, c.width, c.height);
+      std::fflush(stdout);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +123,9 @@ int main(int argc, char** argv) {
   if (command == "colour" && argc == 6) {
     return print_colour(display, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
   }
-  std::fprintf(stderr, "usage: x11_tool close WINDOW | root RRGGBB | colour X Y WIDTH HEIGHT\n");
+  if (command == "configures" && argc == 3) {
+    print_configures(display, std::strtoul(argv[2], nullptr, 0));
+  }
+  std::fprintf(stderr, "usage: x11_tool close WINDOW | root RRGGBB | colour X Y WIDTH HEIGHT | configures WINDOW\n");
   return 2;
 }
