@@ -1,6 +1,7 @@
 #include "canvas/blend_rows.h"
 #include "platform/simd.h"
 #include "tests/canvas/reference_blends.h"
+#include "tests/support/simd_levels.h"
 
 #include <gtest/gtest.h>
 
@@ -51,37 +52,49 @@ Rows random_rows(std::mt19937& random, std::size_t count, bool alpha_runs) {
 using Kernel = std::function<void(SimdLevel, uint32_t* dst, const uint32_t* src, std::size_t count)>;
 using Reference = std::function<uint32_t(uint32_t dst, uint32_t src, std::size_t index, std::size_t count)>;
 
-// Every instruction level on random rows of every length against the formula, pixel by pixel.
-void expect_matches_reference(const Kernel& kernel, const Reference& reference) {
+// One instruction level on random rows of every length against the formula, pixel by pixel.
+void expect_matches_reference(SimdLevel simd, const Kernel& kernel, const Reference& reference) {
   std::mt19937 random(12345);
-  for (SimdLevel simd : simd_levels()) {
-    for (int count : COUNTS) {
-      for (int round = 0; round < ROUNDS; ++round) {
-        SCOPED_TRACE(std::string(simd_level_name(simd)) + ", " + std::to_string(count) + " pixels");
-        Rows rows = random_rows(random, static_cast<std::size_t>(count), round % 2 == 1);
-        const Rows before = rows;
-        kernel(simd, rows.dst.data() + 1, rows.src.data() + 1, static_cast<std::size_t>(count));
-        ASSERT_EQ(rows.dst[0], before.dst[0]) << "wrote before the row";
-        ASSERT_EQ(rows.src, before.src) << "wrote into the source";
-        for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
-          ASSERT_EQ(rows.dst[i + 1], reference(before.dst[i + 1], before.src[i + 1], i, count))
-              << std::hex << "pixel " << i << ": dst " << before.dst[i + 1] << ", src " << before.src[i + 1];
-        }
+  for (int count : COUNTS) {
+    for (int round = 0; round < ROUNDS; ++round) {
+      SCOPED_TRACE(std::to_string(count) + " pixels");
+      Rows rows = random_rows(random, static_cast<std::size_t>(count), round % 2 == 1);
+      const Rows before = rows;
+      kernel(simd, rows.dst.data() + 1, rows.src.data() + 1, static_cast<std::size_t>(count));
+      ASSERT_EQ(rows.dst[0], before.dst[0]) << "wrote before the row";
+      ASSERT_EQ(rows.src, before.src) << "wrote into the source";
+      for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+        ASSERT_EQ(rows.dst[i + 1], reference(before.dst[i + 1], before.src[i + 1], i, count))
+            << std::hex << "pixel " << i << ": dst " << before.dst[i + 1] << ", src " << before.src[i + 1];
       }
     }
   }
 }
 
-TEST(BlendRows, BlendMatchesTheFormula) {
-  expect_matches_reference([](SimdLevel simd, uint32_t* dst, const uint32_t* src,
-                              std::size_t count) { canvas_row_blend(simd, dst, src, count, BlendSource{}); },
-                           [](uint32_t d, uint32_t s, std::size_t, std::size_t) { return reference_blend(d, s); });
+// Each test runs once per instruction level.
+class BlendRows : public testing::TestWithParam<SimdLevel> {
+ protected:
+  void SetUp() override {
+    if (const std::string missing = simd_level_missing(GetParam()); !missing.empty()) {
+      GTEST_SKIP() << missing;
+    }
+  }
+};
+
+TEST_P(BlendRows, BlendMatchesTheFormula) {
+  expect_matches_reference(
+      GetParam(),
+      [](SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count) {
+        canvas_row_blend(simd, dst, src, count, BlendSource{});
+      },
+      [](uint32_t d, uint32_t s, std::size_t, std::size_t) { return reference_blend(d, s); });
 }
 
-TEST(BlendRows, TintedBlendMatchesTheFormula) {
+TEST_P(BlendRows, TintedBlendMatchesTheFormula) {
   for (uint32_t colour : {0xFFFF0000u, 0x00123456u, 0x80FFFFFFu}) {
     SCOPED_TRACE(colour);
     expect_matches_reference(
+        GetParam(),
         [colour](SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count) {
           canvas_row_blend(simd, dst, src, count, blend_source(colour, true));
         },
@@ -91,10 +104,11 @@ TEST(BlendRows, TintedBlendMatchesTheFormula) {
   }
 }
 
-TEST(BlendRows, FadeMatchesTheFormula) {
+TEST_P(BlendRows, FadeMatchesTheFormula) {
   for (uint32_t level : {0u, 1u, 128u, 254u, 255u}) {
     SCOPED_TRACE(level);
     expect_matches_reference(
+        GetParam(),
         [level](SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count) {
           canvas_row_fade(simd, dst, src, count, level, 0xC0FF8001u);
         },
@@ -102,10 +116,11 @@ TEST(BlendRows, FadeMatchesTheFormula) {
   }
 }
 
-TEST(BlendRows, FadeIntoMatchesTheFormula) {
+TEST_P(BlendRows, FadeIntoMatchesTheFormula) {
   for (uint32_t level : {0u, 1u, 128u, 254u, 255u}) {
     SCOPED_TRACE(level);
     expect_matches_reference(
+        GetParam(),
         [level](SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count) {
           canvas_row_fade_into(simd, dst, src, count, level, 0x7F10FFEEu);
         },
@@ -113,19 +128,23 @@ TEST(BlendRows, FadeIntoMatchesTheFormula) {
   }
 }
 
-TEST(BlendRows, AddMatchesTheFormulaAndSkipsAnOddLastPixel) {
-  expect_matches_reference([](SimdLevel simd, uint32_t* dst, const uint32_t* src,
-                              std::size_t count) { canvas_row_add(simd, dst, src, count); },
-                           [](uint32_t d, uint32_t s, std::size_t index, std::size_t count) {
-                             const bool left_over = count % 2 == 1 && index == count - 1;
-                             return left_over ? d : reference_add(d, s);
-                           });
+TEST_P(BlendRows, AddMatchesTheFormulaAndSkipsAnOddLastPixel) {
+  expect_matches_reference(
+      GetParam(),
+      [](SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count) {
+        canvas_row_add(simd, dst, src, count);
+      },
+      [](uint32_t d, uint32_t s, std::size_t index, std::size_t count) {
+        const bool left_over = count % 2 == 1 && index == count - 1;
+        return left_over ? d : reference_add(d, s);
+      });
 }
 
-TEST(BlendRows, CrossfadeMatchesTheFormula) {
+TEST_P(BlendRows, CrossfadeMatchesTheFormula) {
   for (uint32_t level : {0u, 1u, 128u, 254u}) {
     SCOPED_TRACE(level);
     expect_matches_reference(
+        GetParam(),
         [level](SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count) {
           canvas_row_crossfade(simd, dst, src, count, level);
         },
@@ -133,16 +152,15 @@ TEST(BlendRows, CrossfadeMatchesTheFormula) {
   }
 }
 
-TEST(BlendRows, FadeWorksInPlace) {
-  for (SimdLevel simd : simd_levels()) {
-    SCOPED_TRACE(std::string(simd_level_name(simd)));
-    std::vector<uint32_t> row = {0xFF804020u, 0x12345678u, 0x00000000u, 0xFFFFFFFFu, 0x80808080u};
-    const std::vector<uint32_t> before = row;
-    canvas_row_fade(simd, row.data(), row.data(), row.size(), 200, 0xFF0000FFu);
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      EXPECT_EQ(row[i], reference_fade(before[i], 200, 0xFF0000FFu)) << i;
-    }
+TEST_P(BlendRows, FadeWorksInPlace) {
+  std::vector<uint32_t> row = {0xFF804020u, 0x12345678u, 0x00000000u, 0xFFFFFFFFu, 0x80808080u};
+  const std::vector<uint32_t> before = row;
+  canvas_row_fade(GetParam(), row.data(), row.data(), row.size(), 200, 0xFF0000FFu);
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    EXPECT_EQ(row[i], reference_fade(before[i], 200, 0xFF0000FFu)) << i;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, BlendRows, testing::ValuesIn(EVERY_SIMD_LEVEL), simd_level_test_name);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "display/convert.h"
 #include "platform/simd.h"
+#include "tests/support/simd_levels.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,14 @@ std::vector<uint8_t> reference_row(const Format& format, const uint32_t* source,
 }
 
 // Runs each test once per instruction level and restores the best one after.
-class Convert : public testing::Test {
+class Convert : public testing::TestWithParam<SimdLevel> {
  protected:
+  void SetUp() override {
+    if (const std::string missing = simd_level_missing(GetParam()); !missing.empty()) {
+      GTEST_SKIP() << missing;
+    }
+    simd_limit_level(GetParam());
+  }
   void TearDown() override { simd_limit_level(SimdLevel::avx2); }
 };
 
@@ -77,39 +84,31 @@ void check_row(const Format& format, const std::vector<uint32_t>& pixels, int co
   }
 }
 
-TEST_F(Convert, EveryConverterMatchesTheFormulaForEveryRowLengthAndAlignment) {
+TEST_P(Convert, EveryConverterMatchesTheFormulaForEveryRowLengthAndAlignment) {
   std::mt19937 random(2024);
   std::vector<uint32_t> pixels(80);
   for (uint32_t& p : pixels) {
     p = static_cast<uint32_t>(random());
   }
-  for (SimdLevel level : simd_levels()) {
-    SCOPED_TRACE(simd_level_name(level));
-    simd_limit_level(level);
-    for (const Format& format : FORMATS) {
-      for (int count = 0; count <= 70; ++count) {
-        for (int source_offset = 0; source_offset < 4; ++source_offset) {
-          for (int destination_offset = 0; destination_offset < 32; ++destination_offset) {
-            check_row(format, pixels, count, source_offset, destination_offset);
-          }
+  for (const Format& format : FORMATS) {
+    for (int count = 0; count <= 70; ++count) {
+      for (int source_offset = 0; source_offset < 4; ++source_offset) {
+        for (int destination_offset = 0; destination_offset < 32; ++destination_offset) {
+          check_row(format, pixels, count, source_offset, destination_offset);
         }
       }
     }
   }
 }
 
-TEST_F(Convert, WholeRowOfTheDemoWidth) {
+TEST_P(Convert, WholeRowOfTheDemoWidth) {
   // 512 is a multiple of every group size; every channel value appears.
   std::vector<uint32_t> pixels(512);
   for (uint32_t i = 0; i < pixels.size(); ++i) {
     pixels[i] = (i * 0x01010101u) ^ (i << 16) ^ (i >> 1) ^ 0x5A000000u;
   }
-  for (SimdLevel level : simd_levels()) {
-    SCOPED_TRACE(simd_level_name(level));
-    simd_limit_level(level);
-    for (const Format& format : FORMATS) {
-      check_row(format, pixels, 512, 0, 0);
-    }
+  for (const Format& format : FORMATS) {
+    check_row(format, pixels, 512, 0, 0);
   }
 }
 
@@ -119,7 +118,7 @@ struct Sample {
   std::vector<uint8_t> bytes;
 };
 
-TEST_F(Convert, SamplePixels) {
+TEST_P(Convert, SamplePixels) {
   const Sample samples[] = {
       {convert_rgb565, 0xFF808080, {0x10, 0x84}},
       {convert_bgr565, 0xFF808080, {0x10, 0x84}},
@@ -137,20 +136,16 @@ TEST_F(Convert, SamplePixels) {
       {convert_copy32, 0x12345678, {0x78, 0x56, 0x34, 0x12}},
   };
   // Each sample alone, and filling rows long enough for the grouped paths.
-  for (SimdLevel level : simd_levels()) {
-    SCOPED_TRACE(simd_level_name(level));
-    simd_limit_level(level);
-    for (const Sample& sample : samples) {
-      for (int count : {1, 13, 64}) {
-        const std::vector<uint32_t> row(count, sample.pixel);
-        std::vector<uint8_t> out(sample.bytes.size() * count);
-        sample.convert(row.data(), out.data(), count);
-        for (int i = 0; i < count; ++i) {
-          const std::vector<uint8_t> pixel(out.begin() + i * sample.bytes.size(),
-                                           out.begin() + (i + 1) * sample.bytes.size());
-          EXPECT_EQ(pixel, sample.bytes) << std::hex << "pixel 0x" << sample.pixel << std::dec << " at " << i << " of "
-                                         << count;
-        }
+  for (const Sample& sample : samples) {
+    for (int count : {1, 13, 64}) {
+      const std::vector<uint32_t> row(count, sample.pixel);
+      std::vector<uint8_t> out(sample.bytes.size() * count);
+      sample.convert(row.data(), out.data(), count);
+      for (int i = 0; i < count; ++i) {
+        const std::vector<uint8_t> pixel(out.begin() + i * sample.bytes.size(),
+                                         out.begin() + (i + 1) * sample.bytes.size());
+        EXPECT_EQ(pixel, sample.bytes) << std::hex << "pixel 0x" << sample.pixel << std::dec << " at " << i << " of "
+                                       << count;
       }
     }
   }
@@ -161,6 +156,8 @@ struct Selection {
   uint32_t red_mask, green_mask, blue_mask;
   ConvertRowFn expected;
 };
+
+INSTANTIATE_TEST_SUITE_P(Levels, Convert, testing::ValuesIn(EVERY_SIMD_LEVEL), simd_level_test_name);
 
 TEST(ConvertSelect, Table) {
   const Selection selections[] = {

@@ -4,6 +4,7 @@
 #include "render/render.h"
 #include "tests/render/reference_renderer.h"
 #include "tests/render/render_test_support.h"
+#include "tests/support/simd_levels.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ struct TextureSize {
 // Powers of two take the masked addressing, the rest the wrapped one.
 constexpr std::array<TextureSize, 5> TEXTURE_SIZES = {{{256, 256}, {64, 16}, {100, 50}, {3, 1}, {1, 1}}};
 
-// Run at every instruction level the processor offers.
+// Run at every instruction level; a level the processor lacks is reported skipped.
 class RasterReference : public RendererTest, public ::testing::WithParamInterface<SimdLevel> {
  protected:
   static constexpr int32_t W = 45;  // odd sizes: rows end anywhere in a group of four
@@ -35,8 +36,8 @@ class RasterReference : public RendererTest, public ::testing::WithParamInterfac
 
   void SetUp() override {
     RendererTest::SetUp();
-    if (GetParam() > simd_best_level()) {
-      GTEST_SKIP() << simd_level_name(GetParam()) << " is not offered here";
+    if (const std::string missing = simd_level_missing(GetParam()); !missing.empty()) {
+      GTEST_SKIP() << missing;
     }
     simd_limit_level(GetParam());
     for (const TextureSize& size : TEXTURE_SIZES) {
@@ -193,8 +194,8 @@ class FlushReference : public RendererTest, public ::testing::WithParamInterface
  protected:
   void SetUp() override {
     RendererTest::SetUp();
-    if (GetParam() > simd_best_level()) {
-      GTEST_SKIP() << simd_level_name(GetParam()) << " is not offered here";
+    if (const std::string missing = simd_level_missing(GetParam()); !missing.empty()) {
+      GTEST_SKIP() << missing;
     }
     simd_limit_level(GetParam());
     sr_enable(SR_TEXTURE);
@@ -263,10 +264,7 @@ TEST_P(FlushReference, FramesMatch) {
   EXPECT_GT(drawing_frames, 250);
 }
 
-constexpr SimdLevel EVERY_LEVEL[] = {SimdLevel::scalar, SimdLevel::sse2, SimdLevel::avx2};
-std::string level_name(const ::testing::TestParamInfo<SimdLevel>& param) { return simd_level_name(param.param); }
-
-INSTANTIATE_TEST_SUITE_P(Levels, FlushReference, ::testing::ValuesIn(EVERY_LEVEL), level_name);
-INSTANTIATE_TEST_SUITE_P(Levels, RasterReference, ::testing::ValuesIn(EVERY_LEVEL), level_name);
+INSTANTIATE_TEST_SUITE_P(Levels, FlushReference, ::testing::ValuesIn(EVERY_SIMD_LEVEL), simd_level_test_name);
+INSTANTIATE_TEST_SUITE_P(Levels, RasterReference, ::testing::ValuesIn(EVERY_SIMD_LEVEL), simd_level_test_name);
 
 }  // namespace
