@@ -1,8 +1,7 @@
 #include "app/data_places.h"
+#include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -57,9 +56,8 @@ TEST(DataPlacesTest, HintNamesWhatIsMissingAndEveryPlaceSearched) {
 }
 
 TEST(DataPlacesTest, MissingFilesAreLookedUpThroughTheSourcesPlaces) {
-  const std::filesystem::path set =
-      std::filesystem::temp_directory_path() / ("tuk_data_places_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(set);
+  const ScratchDirectory scratch("data_places");
+  const std::filesystem::path& set = scratch.path();
   AssetSource source;
   source.data_dirs = {set.string()};
   for (const char* name : DATA_FILES) {
@@ -70,7 +68,6 @@ TEST(DataPlacesTest, MissingFilesAreLookedUpThroughTheSourcesPlaces) {
   EXPECT_EQ(data_missing_files(source), Places{"dance.avi"});
   std::ofstream(set / "dance.avi") << "x";
   EXPECT_EQ(data_missing_files(source), Places{});
-  std::filesystem::remove_all(set);
 }
 
 }  // namespace

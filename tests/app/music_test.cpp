@@ -1,11 +1,10 @@
 #include "app/music.h"
 #include "tests/support/disk_audio.h"
 #include "tests/support/recorded_messages.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/tracker_module.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -36,12 +35,7 @@ std::string without_disk_driver_notice(const std::string& text) {
 class MusicTest : public testing::Test {
  protected:
   void SetUp() override {
-    directory =
-        std::filesystem::temp_directory_path() / ("tuk_music_" + std::to_string(::getpid()) + "_" +
-                                                  testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(directory / "data");
-    previous_directory = std::filesystem::current_path();
-    std::filesystem::current_path(directory);
     audio_file = directory / "out.raw";
     use_disk_audio(audio_file);
     clear_recorded_messages();
@@ -50,8 +44,6 @@ class MusicTest : public testing::Test {
     music_close();
     asset_release(music_blob);
     music_song = nullptr;
-    std::filesystem::current_path(previous_directory);
-    std::filesystem::remove_all(directory);
   }
 
   static AssetBlob load_module_file(const std::vector<uint8_t>& bytes) {
@@ -60,14 +52,8 @@ class MusicTest : public testing::Test {
     return asset_load(asset_source, "data/kelvra.mod");
   }
 
-  // Everything written so far, less the first buffers: the song starts before
-  // its channel is paused, so the very first buffer may carry a few samples.
-  std::vector<float> audio_after_first_buffers() const {
-    return read_disk_audio(audio_file, 2 * BYTES_PER_BUFFER / sizeof(float));
-  }
-
-  std::filesystem::path directory;
-  std::filesystem::path previous_directory;
+  const ScratchDirectory scratch{"music", ScratchDirectory::enter};
+  const std::filesystem::path directory = scratch.path();
   std::filesystem::path audio_file;
 };
 
@@ -92,12 +78,16 @@ TEST_F(MusicTest, PlaysTheModuleFromMemoryOnceResumed) {
   EXPECT_EQ(music_blob.size, blob.size);
   EXPECT_NE(music_song, nullptr);
 
-  ASSERT_TRUE(wait_for_file_size(audio_file, 6 * BYTES_PER_BUFFER, 5000));
-  const std::vector<float> while_paused = audio_after_first_buffers();
+  // The song starts before its channel is paused, and by then the audio
+  // thread may have mixed it into a buffer it has not written yet, so silence
+  // is looked for from two buffers past what the file held then.
+  const std::size_t first_paused = (std::filesystem::file_size(audio_file) + 2 * BYTES_PER_BUFFER) / sizeof(float);
+  ASSERT_TRUE(wait_for_file_size(audio_file, first_paused * sizeof(float) + 4 * BYTES_PER_BUFFER, 5000));
+  const std::vector<float> while_paused = read_disk_audio(audio_file, first_paused);
   EXPECT_FALSE(is_audible(while_paused));
 
   EXPECT_EQ(music_resume(), 1);
-  const std::size_t resumed_at = 2 * BYTES_PER_BUFFER / sizeof(float) + while_paused.size();
+  const std::size_t resumed_at = first_paused + while_paused.size();
   ASSERT_TRUE(wait_for_file_size(audio_file, resumed_at * sizeof(float) + 8 * BYTES_PER_BUFFER, 5000));
   EXPECT_TRUE(is_audible(read_disk_audio(audio_file, resumed_at)));
 }

@@ -6,10 +6,9 @@
 #include "canvas/canvas.h"
 #include "render/render.h"
 #include "tests/app/demo_fixtures.h"
+#include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -42,18 +41,8 @@ class SceneTest : public testing::Test {
   }
 
   void SetUp() override {
-    directory =
-        std::filesystem::temp_directory_path() / ("tuk_scene_" + std::to_string(::getpid()) + "_" +
-                                                  testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(directory);
-    previous_directory = std::filesystem::current_path();
-    std::filesystem::current_path(directory);
     write_snow_picture(directory);
     write_stage_pictures(directory);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_directory);
-    std::filesystem::remove_all(directory);
   }
 
   // A fresh start as the demo makes it: zeroed scene state, std::rand as
@@ -96,8 +85,8 @@ class SceneTest : public testing::Test {
     }
   }
 
-  std::filesystem::path directory;
-  std::filesystem::path previous_directory;
+  const ScratchDirectory scratch{"scene", ScratchDirectory::enter};
+  const std::filesystem::path directory = scratch.path();
 };
 
 TEST_F(SceneTest, EachStageShowsItsPictureAtItsPlace) {

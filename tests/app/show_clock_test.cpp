@@ -5,10 +5,9 @@
 #include "canvas/canvas.h"
 #include "render/render.h"
 #include "tests/app/demo_fixtures.h"
+#include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -146,10 +145,6 @@ TEST(ShowClockTest, SoundOfEveryFrameStartsAtItsRoundedSample) {
 class ShowClockSceneTest : public testing::Test {
  protected:
   void SetUp() override {
-    directory = std::filesystem::temp_directory_path() / ("tuk_show_clock_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(directory);
-    previous_directory = std::filesystem::current_path();
-    std::filesystem::current_path(directory);
     write_snow_picture(directory);
     write_stage_pictures(directory);
     canvas_screen_init();
@@ -168,12 +163,10 @@ class ShowClockSceneTest : public testing::Test {
     scene_scroller = OwnedCanvas();
     sr_shutdown();
     canvas_screen_free();
-    std::filesystem::current_path(previous_directory);
-    std::filesystem::remove_all(directory);
   }
 
-  std::filesystem::path directory;
-  std::filesystem::path previous_directory;
+  const ScratchDirectory scratch{"show_clock", ScratchDirectory::enter};
+  const std::filesystem::path directory = scratch.path();
 };
 
 TEST_F(ShowClockSceneTest, StepsAddOnePeriodAndDrawUntilTheFinalesPass) {

@@ -1,10 +1,10 @@
 #include "assets/asset.h"
+#include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
 #include <zlib.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -30,18 +30,7 @@ std::string blob_text(const AssetBlob& blob) {
 // Every test runs in a fresh directory of its own, so that data/ is under control.
 class AssetTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tuk-assets-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(directory_);
-  }
-  void TearDown() override {
-    asset_close_archive(source_);
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
-  }
+  void TearDown() override { asset_close_archive(source_); }
 
   AssetBlob load(const char* name) {
     testing::internal::CaptureStdout();
@@ -54,8 +43,7 @@ class AssetTest : public testing::Test {
   std::string printed_;
 
  private:
-  fs::path directory_;
-  fs::path previous_;
+  const ScratchDirectory directory_{"assets", ScratchDirectory::enter};
 };
 
 TEST(AssetSourceTest, TheGlobalLoaderStartsWithFilesFirstAndNoArchive) {

@@ -3,19 +3,17 @@
 // root window, keys from xdotool.
 #include "tests/app/demo_fixtures.h"
 #include "tests/support/disk_audio.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/x11_screen.h"
 
-// Before the X11 headers, whose macros (None, Bool) collide with its names.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -40,61 +38,6 @@ constexpr uint32_t VIDEO_START_RGB = 0x00FF00;
 constexpr uint32_t VIDEO_REST_RGB = 0x0000FF;
 constexpr int VIDEO_TOLERANCE = 48;
 constexpr VideoSegment TEN_SECOND_VIDEO[] = {{10, VIDEO_START_RGB}, {90, VIDEO_REST_RGB}};
-
-// The screen through a connection of our own; colours as 0xRRGGBB with each
-// channel's bits at the top of its byte (so depth 16 reads a little darker).
-class Screen {
- public:
-  Screen() : display_(XOpenDisplay(nullptr)) {}
-  ~Screen() {
-    if (display_) {
-      XCloseDisplay(display_);
-    }
-  }
-  Screen(const Screen&) = delete;
-  Screen& operator=(const Screen&) = delete;
-
-  bool open() const { return display_ != nullptr; }
-  int width() const { return DisplayWidth(display_, DefaultScreen(display_)); }
-  int depth() const { return DefaultDepth(display_, DefaultScreen(display_)); }
-  int height() const { return DisplayHeight(display_, DefaultScreen(display_)); }
-
-  std::vector<uint32_t> read() const {
-    std::vector<uint32_t> pixels;
-    XImage* image = XGetImage(display_, DefaultRootWindow(display_), 0, 0, width(), height(), AllPlanes, ZPixmap);
-    if (!image) {
-      return pixels;
-    }
-    const Visual* visual = DefaultVisual(display_, DefaultScreen(display_));
-    for (int y = 0; y < height(); ++y) {
-      for (int x = 0; x < width(); ++x) {
-        const unsigned long p = XGetPixel(image, x, y);
-        pixels.push_back(channel(p, visual->red_mask) << 16 | channel(p, visual->green_mask) << 8 |
-                         channel(p, visual->blue_mask));
-      }
-    }
-    XDestroyImage(image);
-    return pixels;
-  }
-
-  uint32_t pixel(int x, int y) const {
-    XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image) {
-      return 0;
-    }
-    const Visual* visual = DefaultVisual(display_, DefaultScreen(display_));
-    const unsigned long p = XGetPixel(image, 0, 0);
-    XDestroyImage(image);
-    return channel(p, visual->red_mask) << 16 | channel(p, visual->green_mask) << 8 | channel(p, visual->blue_mask);
-  }
-
- private:
-  static uint32_t channel(unsigned long pixel, unsigned long mask) {
-    return static_cast<uint32_t>(((pixel & mask) >> std::countr_zero(mask)) << (8 - std::popcount(mask))) & 0xFF;
-  }
-
-  Display* display_;
-};
 
 // Every channel within the tolerance; the default allows for the 5-6-5 screen.
 bool near(uint32_t a, uint32_t b, int tolerance = 12) {
@@ -218,13 +161,10 @@ class DemoRunTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(screen.open()) << "needs an X server (run inside with_xvfb.sh)";
     const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    directory = std::filesystem::temp_directory_path() / ("tuk_demo_" + std::to_string(::getpid()) + "_" + name);
-    std::filesystem::create_directories(directory);
     audio_file = directory / "audio.raw";
     screenshots = std::filesystem::path(SCREENSHOT_DIR) / (name + "_depth" + std::to_string(screen.depth()));
     std::filesystem::create_directories(screenshots);
   }
-  void TearDown() override { std::filesystem::remove_all(directory); }
 
   // Render-area pixel (x, y) as the screen shows it.
   uint32_t shown(const std::vector<uint32_t>& pixels, int x, int y) const {
@@ -279,8 +219,9 @@ class DemoRunTest : public testing::Test {
     return count;
   }
 
-  Screen screen;
-  std::filesystem::path directory;
+  X11Screen screen;
+  const ScratchDirectory scratch{"demo"};
+  const std::filesystem::path directory = scratch.path();
   std::filesystem::path audio_file;
   std::filesystem::path screenshots;
 };

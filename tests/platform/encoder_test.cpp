@@ -1,9 +1,8 @@
 #include "platform/encoder.h"
 #include "tests/support/media_decode.h"
+#include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -52,15 +51,8 @@ bool push_frame(Encoder* encoder, int frame) {
 
 class EncoderTest : public testing::Test {
  protected:
-  void SetUp() override {
-    directory =
-        std::filesystem::temp_directory_path() / ("tuk_encoder_" + std::to_string(::getpid()) + "_" +
-                                                  testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(directory);
-  }
-  void TearDown() override { std::filesystem::remove_all(directory); }
-
-  std::filesystem::path directory;
+  const ScratchDirectory scratch{"encoder"};
+  const std::filesystem::path directory = scratch.path();
 };
 
 TEST_F(EncoderTest, EachFormatHoldsItsCodecsPicturesAndSound) {

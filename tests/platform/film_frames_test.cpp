@@ -1,4 +1,5 @@
 #include "platform/film_frames.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/video_fixture.h"
 
 #include <gtest/gtest.h>
@@ -32,16 +33,10 @@ bool red_at_centre(std::span<const uint32_t> picture) {
 
 class FilmFramesTest : public testing::Test {
  protected:
-  void SetUp() override {
-    directory =
-        std::filesystem::temp_directory_path() / ("tuk_film_" + std::to_string(::getpid()) + "_" +
-                                                  testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(directory);
-    film = directory / "film.avi";
-  }
-  void TearDown() override { std::filesystem::remove_all(directory); }
+  void SetUp() override { film = directory / "film.avi"; }
 
-  std::filesystem::path directory;
+  const ScratchDirectory scratch{"film"};
+  const std::filesystem::path directory = scratch.path();
   std::filesystem::path film;
 };
 

@@ -1,9 +1,8 @@
 #include "platform/media.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/video_fixture.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -45,17 +44,8 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 class MediaTest : public testing::Test {
  protected:
   void SetUp() override {
-    directory =
-        std::filesystem::temp_directory_path() / ("tuk_media_" + std::to_string(::getpid()) + "_" +
-                                                  testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(directory / "data");
-    previous_directory = std::filesystem::current_path();
-    std::filesystem::current_path(directory);
     Shown::reset();
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_directory);
-    std::filesystem::remove_all(directory);
   }
 
   // Plays one pass as the finale does; returns its length in seconds.
@@ -67,8 +57,8 @@ class MediaTest : public testing::Test {
     return seconds_since(start);
   }
 
-  std::filesystem::path directory;
-  std::filesystem::path previous_directory;
+  const ScratchDirectory scratch{"media", ScratchDirectory::enter};
+  const std::filesystem::path directory = scratch.path();
 };
 
 TEST_F(MediaTest, PlaysTheFileInRealTimeShowingItsPictures) {

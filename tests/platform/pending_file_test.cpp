@@ -1,9 +1,9 @@
 #include "platform/pending_file.h"
+#include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,16 +23,10 @@ int file_count(const std::filesystem::path& directory) {
 
 class PendingFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    directory =
-        std::filesystem::temp_directory_path() / ("tuk_pending_" + std::to_string(::getpid()) + "_" +
-                                                  testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(directory);
-    path = (directory / "show.mp4").string();
-  }
-  void TearDown() override { std::filesystem::remove_all(directory); }
+  void SetUp() override { path = (directory / "show.mp4").string(); }
 
-  std::filesystem::path directory;
+  const ScratchDirectory scratch{"pending"};
+  const std::filesystem::path directory = scratch.path();
   std::string path;
 };
 

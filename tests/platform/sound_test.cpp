@@ -2,6 +2,7 @@
 #include "platform/sound_render.h"
 #include "tests/support/disk_audio.h"
 #include "tests/support/recorded_messages.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/tracker_module.h"
 
 #include <gtest/gtest.h>
@@ -20,18 +21,12 @@ constexpr std::uintmax_t BYTES_PER_BUFFER = 1024 * 2 * sizeof(float);
 class SoundTest : public testing::Test {
  protected:
   void SetUp() override {
-    directory =
-        std::filesystem::temp_directory_path() / ("tuk_sound_" + std::to_string(::getpid()) + "_" +
-                                                  testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(directory);
     audio_file = directory / "out.raw";
     clear_recorded_messages();
   }
-  void TearDown() override {
-    sound_close();
-    std::filesystem::remove_all(directory);
-  }
-  std::filesystem::path directory;
+  void TearDown() override { sound_close(); }
+  const ScratchDirectory scratch{"sound"};
+  const std::filesystem::path directory = scratch.path();
   std::filesystem::path audio_file;
 };
 

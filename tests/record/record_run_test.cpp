@@ -13,6 +13,7 @@
 #include "render/render.h"
 #include "tests/app/demo_fixtures.h"
 #include "tests/support/media_decode.h"
+#include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -209,7 +211,8 @@ double rms(std::span<const float> stereo, double from_seconds, double to_seconds
 class RecordRunTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    root = std::filesystem::temp_directory_path() / ("tuk_record_" + std::to_string(getpid()));
+    scratch = std::make_unique<ScratchDirectory>("record");
+    root = scratch->path();
     data = root / "data-set";
     std::filesystem::create_directories(data);
     write_demo_data_set(data, TWO_SECOND_FILM);
@@ -217,7 +220,7 @@ class RecordRunTest : public testing::Test {
     ASSERT_NE(film, nullptr);
     timeline = show_timeline(FPS, film_frames_length(film.get()));
   }
-  static void TearDownTestSuite() { std::filesystem::remove_all(root); }
+  static void TearDownTestSuite() { scratch.reset(); }
 
   void SetUp() override {
     out = root / testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -234,6 +237,7 @@ class RecordRunTest : public testing::Test {
 
   static double seconds(uint64_t nanoseconds) { return static_cast<double>(nanoseconds) / 1e9; }
 
+  static inline std::unique_ptr<ScratchDirectory> scratch;
   static inline std::filesystem::path root;
   static inline std::filesystem::path data;
   static inline ShowTimeline timeline;

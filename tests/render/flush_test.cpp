@@ -3,6 +3,7 @@
 #include "render/raster.h"
 #include "render/render.h"
 #include "tests/render/render_test_support.h"
+#include "tests/support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -14,34 +15,9 @@
 #include <limits>
 #include <set>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 
 namespace {
-
-// Runs a test in a fresh directory of its own, so that the "dump.txt" of
-// tests running side by side do not meet.
-class ScopedWorkingDirectory {
- public:
-  ScopedWorkingDirectory() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tuk_render_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("no temporary directory");
-    }
-    directory_ = pattern;
-    std::filesystem::current_path(directory_);
-  }
-  ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
-  ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
-  ~ScopedWorkingDirectory() {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(directory_);
-  }
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path directory_;
-};
 
 std::string read_dump() {
   std::ifstream dump("dump.txt");
@@ -347,7 +323,8 @@ TEST_F(Flush, SixClippedCornersMakeFourFanTrianglesAndATrace) {
   const std::vector<RenderVertex> polygon = clip_like_the_flush(sr_triangles[0]);
   ASSERT_EQ(polygon.size(), 6u);
 
-  const ScopedWorkingDirectory scratch;
+  // A directory of its own, so that the "dump.txt" of tests running side by side do not meet.
+  const ScratchDirectory scratch("render", ScratchDirectory::enter);
   sr_arm_frame_trace();
   EXPECT_EQ(sr_trace_done, 0);
   sr_flush();
@@ -385,7 +362,8 @@ TEST_F(Flush, SixClippedCornersMakeFourFanTrianglesAndATrace) {
 
 TEST_F(Flush, TheTraceListsCornersBeforeAndAfterClipping) {
   give_screen_triangle({256, 192}, {356, 192}, {256, 292}, 256);
-  const ScopedWorkingDirectory scratch;
+  // A directory of its own, so that the "dump.txt" of tests running side by side do not meet.
+  const ScratchDirectory scratch("render", ScratchDirectory::enter);
   sr_arm_frame_trace();
   sr_flush();
   EXPECT_EQ(read_dump(),

@@ -2,6 +2,7 @@
 // 16): what reaches the screen, read back from the root window.
 #include "display/display.h"
 #include "display/display_sdl.h"
+#include "tests/support/x11_screen.h"
 
 // Before the X11 headers, whose macros (None, Bool) collide with its names.
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <bit>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,39 +37,9 @@ struct WindowGeometry {
   bool operator==(const WindowGeometry&) const = default;
 };
 
-// The screen through a connection of our own.
-class Screen {
+// The screen, and what it says of windows.
+class Screen : public X11Screen {
  public:
-  Screen() : display_(XOpenDisplay(nullptr)) {}
-  ~Screen() {
-    if (display_ != nullptr) {
-      XCloseDisplay(display_);
-    }
-  }
-  Screen(const Screen&) = delete;
-  Screen& operator=(const Screen&) = delete;
-
-  bool open() const { return display_ != nullptr; }
-
-  // The area as 0xRRGGBB, each channel's bits at the top of its byte.
-  std::vector<uint32_t> read(int x, int y, int width, int height) const {
-    std::vector<uint32_t> pixels;
-    XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, width, height, AllPlanes, ZPixmap);
-    if (image == nullptr) {
-      return pixels;
-    }
-    const Visual* visual = DefaultVisual(display_, DefaultScreen(display_));
-    for (int row = 0; row < height; ++row) {
-      for (int column = 0; column < width; ++column) {
-        const unsigned long p = XGetPixel(image, column, row);
-        pixels.push_back(channel(p, visual->red_mask) << 16 | channel(p, visual->green_mask) << 8 |
-                         channel(p, visual->blue_mask));
-      }
-    }
-    XDestroyImage(image);
-    return pixels;
-  }
-
   WindowGeometry geometry(Window window) const;
 
   // Frame extents (left, right, top, bottom) the window manager has set on
@@ -84,18 +54,9 @@ class Screen {
     int window_x = 0;
     int window_y = 0;
     unsigned mask = 0;
-    XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &window_x, &window_y, &mask);
+    XQueryPointer(x11(), DefaultRootWindow(x11()), &root, &child, &x, &y, &window_x, &window_y, &mask);
     return {x, y};
   }
-
-  Display* x11() const { return display_; }
-
- private:
-  static uint32_t channel(unsigned long pixel, unsigned long mask) {
-    return static_cast<uint32_t>(((pixel & mask) >> std::countr_zero(mask)) << (8 - std::popcount(mask))) & 0xFF;
-  }
-
-  Display* display_;
 };
 
 WindowGeometry Screen::geometry(Window window) const {
@@ -106,8 +67,8 @@ WindowGeometry Screen::geometry(Window window) const {
   int y = 0;
   unsigned border = 0;
   unsigned depth = 0;
-  XGetGeometry(display_, window, &root, &x, &y, &g.width, &g.height, &border, &depth);
-  XTranslateCoordinates(display_, window, root, 0, 0, &g.x, &g.y, &child);
+  XGetGeometry(x11(), window, &root, &x, &y, &g.width, &g.height, &border, &depth);
+  XTranslateCoordinates(x11(), window, root, 0, 0, &g.x, &g.y, &child);
   return g;
 }
 
@@ -118,7 +79,7 @@ std::vector<long> Screen::frame_extents(Window window) const {
   unsigned long remaining = 0;
   unsigned char* data = nullptr;
   std::vector<long> extents;
-  if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
+  if (XGetWindowProperty(x11(), window, XInternAtom(x11(), "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
                          &type, &format, &count, &remaining, &data) == Success &&
       data != nullptr) {
     if (type == XA_CARDINAL && format == 32 && count == 4) {

@@ -11,16 +11,19 @@
 //                           of the window's place or size as "X,Y WIDTHxHEIGHT"
 //                           (relative to its parent: the screen without a
 //                           window manager) until it is ended
+#include "tests/support/x11_screen.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <bit>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,20 +40,10 @@ int close_window(Display* display, Window window) {
   return 0;
 }
 
-// A channel of a pixel, its bits moved to the top of a byte.
-unsigned channel(unsigned long pixel, unsigned long mask) {
-  const int shift = std::countr_zero(mask);
-  const int bits = std::popcount(mask);
-  return static_cast<unsigned>(((pixel & mask) >> shift) << (8 - bits)) & 0xFF;
-}
+void print_rgb(uint32_t rgb) { std::printf("%06X\n", rgb); }
 
-void print_pixel(Display* display, unsigned long pixel) {
-  const Visual* visual = DefaultVisual(display, DefaultScreen(display));
-  std::printf("%02X%02X%02X\n", channel(pixel, visual->red_mask), channel(pixel, visual->green_mask),
-              channel(pixel, visual->blue_mask));
-}
-
-int paint_root(Display* display, const char* rgb) {
+int paint_root(const X11Screen& screen, const char* rgb) {
+  Display* display = screen.x11();
   XColor colour{};
   const std::string name = std::string("#") + rgb;
   const Colormap colormap = DefaultColormap(display, DefaultScreen(display));
@@ -62,29 +55,21 @@ int paint_root(Display* display, const char* rgb) {
   XSetWindowBackground(display, root, colour.pixel);
   XClearWindow(display, root);
   XSync(display, False);
-  print_pixel(display, colour.pixel);
+  print_rgb(screen.rgb(colour.pixel));
   return 0;
 }
 
-int print_colour(Display* display, int x, int y, int width, int height) {
-  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, width, height, AllPlanes, ZPixmap);
-  if (image == nullptr) {
+int print_colour(const X11Screen& screen, int x, int y, int width, int height) {
+  const std::vector<uint32_t> pixels = screen.read(x, y, width, height);
+  if (pixels.empty()) {
     std::fprintf(stderr, "x11_tool: cannot read the screen\n");
     return 1;
   }
-  const unsigned long first = XGetPixel(image, 0, 0);
-  bool uniform = true;
-  for (int row = 0; row < height && uniform; ++row) {
-    for (int column = 0; column < width && uniform; ++column) {
-      uniform = XGetPixel(image, column, row) == first;
-    }
-  }
-  if (uniform) {
-    print_pixel(display, first);
+  if (std::all_of(pixels.begin(), pixels.end(), [&](uint32_t p) { return p == pixels.front(); })) {
+    print_rgb(pixels.front());
   } else {
     std::printf("mixed\n");
   }
-  XDestroyImage(image);
   return 0;
 }
 
@@ -107,8 +92,8 @@ int print_colour(Display* display, int x, int y, int width, int height) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::unique_ptr<Display, decltype(&XCloseDisplay)> connection(XOpenDisplay(nullptr), XCloseDisplay);
-  Display* display = connection.get();
+  const X11Screen screen;
+  Display* display = screen.x11();
   if (display == nullptr) {
     std::fprintf(stderr, "x11_tool: no X display\n");
     return 1;
@@ -118,10 +103,10 @@ int main(int argc, char** argv) {
     return close_window(display, std::strtoul(argv[2], nullptr, 0));
   }
   if (command == "root" && argc == 3) {
-    return paint_root(display, argv[2]);
+    return paint_root(screen, argv[2]);
   }
   if (command == "colour" && argc == 6) {
-    return print_colour(display, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+    return print_colour(screen, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
   }
   if (command == "configures" && argc == 3) {
     print_configures(display, std::strtoul(argv[2], nullptr, 0));
