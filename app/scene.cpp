@@ -55,14 +55,6 @@ void show_picture(const char* name, int32_t x, int32_t y) {
   scene_picture_y = y;
 }
 
-void paint_background() {
-  for (int32_t y = 0; y < HEIGHT; ++y) {
-    canvas_hline(screen_canvas, 0, y, DIVIDER_X, GREY);
-    canvas_hline(screen_canvas, DIVIDER_X + 1, y, WIDTH, WHITE);
-  }
-  canvas_vline(screen_canvas, DIVIDER_X, 0, HEIGHT, BLACK);
-}
-
 }  // namespace
 
 void scene_setup() {
@@ -75,9 +67,15 @@ void scene_setup() {
 }
 
 void scene_frame() {
-  const float t = running_time;
-  const float dt = frame_timer.delta;
+  scene_advance(frame_timer.delta);
+  scene_paint_background();
+  scene_draw_picture();
+  scene_draw_snowfall();
+  scene_draw_scroller();
+}
 
+void scene_advance(float dt) {
+  const float t = running_time;
   // Tested one after another, so a frame that jumps past several thresholds
   // makes every change in turn.
   for (std::size_t i = 0; i < STAGES.size(); ++i) {
@@ -86,13 +84,23 @@ void scene_frame() {
       show_picture(STAGES[i].picture, STAGES[i].x, STAGES[i].y);
     }
   }
-
-  paint_background();
   snow_update(snow_flakes, dt);
-  canvas_blit_at(screen_canvas, scene_picture.get(), scene_picture_x, scene_picture_y);
-  snow_draw(snow_flakes, nullptr, SNOW_DEPTH);
-
   scene_scroll_pos += dt * SCROLL_ROWS_PER_SECOND;
+}
+
+void scene_paint_background() {
+  for (int32_t y = 0; y < HEIGHT; ++y) {
+    canvas_hline(screen_canvas, 0, y, DIVIDER_X, GREY);
+    canvas_hline(screen_canvas, DIVIDER_X + 1, y, WIDTH, WHITE);
+  }
+  canvas_vline(screen_canvas, DIVIDER_X, 0, HEIGHT, BLACK);
+}
+
+void scene_draw_picture() { canvas_blit_at(screen_canvas, scene_picture.get(), scene_picture_x, scene_picture_y); }
+
+void scene_draw_snowfall() { snow_draw(snow_flakes, nullptr, SNOW_DEPTH); }
+
+void scene_draw_scroller() {
   const auto first_row = static_cast<int32_t>(scene_scroll_pos);
   canvas_blit(screen_canvas, scene_scroller.get(), SCROLLER_X, 0, 0, first_row, SCROLLER_WIDTH, SCROLLER_HEIGHT, WHITE,
               false);

@@ -20,5 +20,21 @@ extern int32_t scene_stage;     // picture changes made so far, 0 to 4
 void scene_setup();
 
 // Draws the frame for the current running_time into screen_canvas, advancing
-// the snow and the scroller by the frame timer's delta.
+// the snow and the scroller by the frame timer's delta: scene_advance, then
+// the four drawing steps below in their order. Each is callable alone, so
+// that a frame's cost can be measured step by step.
 void scene_frame();
+
+// Makes the picture changes that running_time has passed since the last
+// frame, lets the flakes fall and the scroller rise by dt seconds.
+void scene_advance(float dt);
+
+// The drawing steps; they change nothing but the screen.
+// The grey left half, the black divider and the white right half.
+void scene_paint_background();
+// The current picture onto the right half.
+void scene_draw_picture();
+// The flakes over the left half.
+void scene_draw_snowfall();
+// The scroller's window, blended over everything.
+void scene_draw_scroller();
