@@ -9,6 +9,7 @@
 #include "canvas/blit.h"
 
 #include <array>
+#include <utility>
 
 OwnedCanvas scene_picture;
 int32_t scene_picture_x = 0;
@@ -48,11 +49,33 @@ constexpr std::array<Stage, 4> STAGES{{
     {80.0f, "right.png", 320, 64},
 }};
 
-// Assigning releases the replaced picture's pixels.
 void show_picture(const char* name, int32_t x, int32_t y) {
-  scene_picture = OwnedCanvas(image_load_png(asset_load(asset_source, name)));
-  scene_picture_x = x;
-  scene_picture_y = y;
+  scene_show_picture(OwnedCanvas(image_load_png(asset_load(asset_source, name))), x, y);
+}
+
+// The picture blended onto white once, when it is shown. A blended pixel
+// depends only on the picture's pixel and the one beneath, and beneath a
+// picture lying wholly on the white half is white in every frame: so a frame
+// copies these pixels instead of painting white and blending over it.
+struct PictureOnWhite {
+  OwnedCanvas pixels;
+  const uint32_t* source = nullptr;  // the pixels of the picture it was made from
+  int32_t width = 0, height = 0, x = 0, y = 0;
+};
+PictureOnWhite picture_on_white;
+
+bool lies_on_white(const Canvas& picture, int32_t x, int32_t y) {
+  return picture.pixels != nullptr && x > DIVIDER_X && y >= 0 && picture.width <= WIDTH - x &&
+         picture.height <= HEIGHT - y;
+}
+
+// The blend made for the picture on the screen now, or null.
+const Canvas* current_picture_on_white() {
+  const Canvas& picture = scene_picture.get();
+  const PictureOnWhite& made = picture_on_white;
+  const bool current = made.pixels->pixels != nullptr && made.source == picture.pixels && made.width == picture.width &&
+                       made.height == picture.height && made.x == scene_picture_x && made.y == scene_picture_y;
+  return current ? &made.pixels.get() : nullptr;
 }
 
 }  // namespace
@@ -60,10 +83,23 @@ void show_picture(const char* name, int32_t x, int32_t y) {
 void scene_setup() {
   image_load_texture(snow_texture, asset_load(asset_source, "snow.png"));
   snow_init(snow_flakes, snow_texture.texture);
-  scene_picture = OwnedCanvas(image_load_png(asset_load(asset_source, "intro.png")));
+  show_picture("intro.png", FIRST_PICTURE_X, FIRST_PICTURE_Y);
   scene_scroller = OwnedCanvas(image_load_png(asset_load(asset_source, "scroll.png")));
-  scene_picture_x = FIRST_PICTURE_X;
-  scene_picture_y = FIRST_PICTURE_Y;
+}
+
+void scene_show_picture(OwnedCanvas picture, int32_t x, int32_t y) {
+  picture_on_white = PictureOnWhite{};
+  if (lies_on_white(picture.get(), x, y)) {
+    OwnedCanvas on_white(canvas_create(picture->width, picture->height));
+    if (on_white->pixels != nullptr) {
+      canvas_fill(on_white.get(), WHITE);
+      canvas_blit_at(on_white.get(), picture.get(), 0, 0);
+      picture_on_white = {std::move(on_white), picture->pixels, picture->width, picture->height, x, y};
+    }
+  }
+  scene_picture = std::move(picture);  // releases the replaced picture's pixels
+  scene_picture_x = x;
+  scene_picture_y = y;
 }
 
 void scene_frame() {
@@ -89,14 +125,24 @@ void scene_advance(float dt) {
 }
 
 void scene_paint_background() {
+  const Canvas* on_white = current_picture_on_white();
   for (int32_t y = 0; y < HEIGHT; ++y) {
     canvas_hline(screen_canvas, 0, y, DIVIDER_X, GREY);
-    canvas_hline(screen_canvas, DIVIDER_X + 1, y, WIDTH, WHITE);
+    if (on_white != nullptr && y >= scene_picture_y && y < scene_picture_y + on_white->height) {
+      canvas_hline(screen_canvas, DIVIDER_X + 1, y, scene_picture_x, WHITE);
+      canvas_hline(screen_canvas, scene_picture_x + on_white->width, y, WIDTH, WHITE);
+    } else {
+      canvas_hline(screen_canvas, DIVIDER_X + 1, y, WIDTH, WHITE);
+    }
   }
   canvas_vline(screen_canvas, DIVIDER_X, 0, HEIGHT, BLACK);
 }
 
-void scene_draw_picture() { canvas_blit_at(screen_canvas, scene_picture.get(), scene_picture_x, scene_picture_y); }
+void scene_draw_picture() {
+  const Canvas* on_white = current_picture_on_white();
+  canvas_blit_at(screen_canvas, on_white != nullptr ? *on_white : scene_picture.get(), scene_picture_x,
+                 scene_picture_y);
+}
 
 void scene_draw_snowfall() { snow_draw(snow_flakes, nullptr, SNOW_DEPTH); }
 

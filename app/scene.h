@@ -19,6 +19,11 @@ extern int32_t scene_stage;     // picture changes made so far, 0 to 4
 // the scroller.
 void scene_setup();
 
+// Shows the picture at (x, y) of the screen from the next frame on, in place
+// of the current one. Pictures change through here only: it also readies the
+// picture as scene_draw_picture copies it.
+void scene_show_picture(OwnedCanvas picture, int32_t x, int32_t y);
+
 // Draws the frame for the current running_time into screen_canvas, advancing
 // the snow and the scroller by the frame timer's delta: scene_advance, then
 // the four drawing steps below in their order. Each is callable alone, so
@@ -30,9 +35,12 @@ void scene_frame();
 void scene_advance(float dt);
 
 // The drawing steps; they change nothing but the screen.
-// The grey left half, the black divider and the white right half.
+// The grey left half, the black divider and the white right half, but for
+// where the picture goes when it lies wholly on the white.
 void scene_paint_background();
-// The current picture onto the right half.
+// The current picture onto the right half: blended onto the white, which a
+// picture lying wholly on it had blended once when it was shown and is now
+// copied.
 void scene_draw_picture();
 // The flakes over the left half.
 void scene_draw_snowfall();

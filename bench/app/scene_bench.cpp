@@ -82,9 +82,7 @@ class Show {
     running_time = state.running_time;
     scene_scroll_pos = state.scroll_pos;
     scene_stage = state.stage;
-    scene_picture = copy_of(state.picture.get());
-    scene_picture_x = state.picture_x;
-    scene_picture_y = state.picture_y;
+    scene_show_picture(copy_of(state.picture.get()), state.picture_x, state.picture_y);
     frame_timer.delta = 0;
     scene_frame();
   }
