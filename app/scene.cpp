@@ -126,8 +126,11 @@ void scene_advance(float dt) {
 
 void scene_paint_background() {
   const Canvas* on_white = current_picture_on_white();
+  // Row by row, the divider's pixel with its row: painted down its column
+  // after the rows, each would be a store to a line no longer in the cache.
   for (int32_t y = 0; y < HEIGHT; ++y) {
     canvas_hline(screen_canvas, 0, y, DIVIDER_X, GREY);
+    canvas_put_pixel(screen_canvas, DIVIDER_X, y, BLACK);
     if (on_white != nullptr && y >= scene_picture_y && y < scene_picture_y + on_white->height) {
       canvas_hline(screen_canvas, DIVIDER_X + 1, y, scene_picture_x, WHITE);
       canvas_hline(screen_canvas, scene_picture_x + on_white->width, y, WIDTH, WHITE);
@@ -135,7 +138,6 @@ void scene_paint_background() {
       canvas_hline(screen_canvas, DIVIDER_X + 1, y, WIDTH, WHITE);
     }
   }
-  canvas_vline(screen_canvas, DIVIDER_X, 0, HEIGHT, BLACK);
 }
 
 void scene_draw_picture() {
