@@ -1,5 +1,7 @@
+#include "app/data_places.h"
 #include "app/demo.h"
 #include "app/music.h"
+#include "app/options.h"
 #include "app/present.h"
 #include "app/scene.h"
 #include "app/timer.h"
@@ -11,15 +13,34 @@
 #include "render/render.h"
 
 #include <cstdio>
+#include <string>
+#include <variant>
 
 namespace {
 
 constexpr const char* MUSIC_FILE = "data/kelvra.mod";
 
+// The command line, parsed before the crash handler takes over.
+const Options* options = nullptr;
+
+DisplaySettings display_settings(const Options& chosen) {
+  DisplaySettings settings;
+  settings.zoom = chosen.zoom;
+  settings.keep_aspect = chosen.keep_aspect;
+  settings.vsync = chosen.vsync;
+  return settings;
+}
+
 int run_demo() {
-  if (display_open("tuk", WIDTH, WINDOW_HEIGHT) == 0) {
+  asset_source.data_dirs = data_places(data_place_inputs(options->data_dir));
+  if (display_open("tuk", WIDTH, WINDOW_HEIGHT, display_settings(*options)) == 0) {
     std::fprintf(stderr, "tuk: cannot open the display: %s\n", display_open_error());
     return 1;
+  }
+  // The show runs with whatever it finds, as it always has; the hint says where to get the rest.
+  const std::string hint = data_missing_hint(data_missing_files(asset_source), asset_source.data_dirs);
+  if (!hint.empty()) {
+    std::fprintf(stderr, "%s\n", hint.c_str());
   }
   canvas_screen_init();
   sr_init();  // takes a copy of screen_canvas as its target
@@ -28,12 +49,18 @@ int run_demo() {
   sr_enable(SR_TEXTURE);
   sr_enable(SR_RESERVED_1002);
 
-  music_start(asset_load(asset_source, MUSIC_FILE));
-  music_resume();
+  if (!options->mute) {
+    music_start(asset_load(asset_source, MUSIC_FILE));
+    music_resume();
+  }
 
   // Lives until the process ends inside the finale or the window's event pump.
   VideoPlayer video;
-  video_setup(video);
+  VideoSettings video_settings;
+  video_settings.path = asset_find(asset_source, VIDEO_FILE).value_or(VIDEO_FILE);
+  video_settings.windowed = options->windowed;
+  video_settings.mute = options->mute;
+  video_setup(video, video_settings);
 
   // Started before the scene set-up: the first frame's delta includes the
   // loading, and the scenes begin at that running time.
@@ -41,16 +68,19 @@ int run_demo() {
   scene_setup();
 
   for (;;) {
-    timer_tick(frame_timer);
-    running_time += frame_timer.delta;
-    if (running_time >= VIDEO_START_TIME) {
-      video_finale(video);
-    }
-    scene_frame();
-    canvas_present();
+    demo_frame(video);
   }
 }
 
 }  // namespace
 
-int main() { return platform_run_with_crash_handler(run_demo); }
+int main(int argc, char** argv) {
+  std::variant<Options, OptionsExit> parsed = options_parse({argv, static_cast<std::size_t>(argc)});
+  if (const OptionsExit* exit = std::get_if<OptionsExit>(&parsed)) {
+    std::fputs(exit->out.c_str(), stdout);
+    std::fputs(exit->err.c_str(), stderr);
+    return exit->status;
+  }
+  options = &std::get<Options>(parsed);
+  return platform_run_with_crash_handler(run_demo);
+}

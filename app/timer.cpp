@@ -1,6 +1,7 @@
 #include "app/timer.h"
 
 #include <chrono>
+#include <thread>
 
 FrameTimer frame_timer;
 
@@ -13,7 +14,9 @@ int64_t steady_frequency() {
   return Period::den / Period::num;
 }
 
-constexpr TimerClock steady_clock_source{steady_count, steady_frequency};
+void steady_sleep(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+constexpr TimerClock steady_clock_source{steady_count, steady_frequency, steady_sleep};
 const TimerClock* clock_source = &steady_clock_source;
 
 }  // namespace
@@ -41,3 +44,5 @@ void timer_tick(FrameTimer& timer) {
   timer.last_time = static_cast<float>(now);
   timer.fps = static_cast<float>(1.0 / static_cast<double>(timer.delta));
 }
+
+void timer_sleep(double seconds) { clock_source->sleep(seconds); }

@@ -21,10 +21,15 @@ double timer_elapsed(const FrameTimer& timer);
 // Advances one frame; spins until the clock has moved past last_time.
 void timer_tick(FrameTimer& timer);
 
-// The clock the timer reads: a count and its counts per second. Tests swap in
-// a clock of their own; null restores the monotonic clock.
+// Waits about `seconds` on the timer's clock, giving the processor up meanwhile.
+void timer_sleep(double seconds);
+
+// The clock the timer reads: a count and its counts per second, and a way to
+// let time pass on it. Tests swap in a clock of their own (one that is never
+// asked to sleep may leave `sleep` null); null restores the monotonic clock.
 struct TimerClock {
   int64_t (*count)();
   int64_t (*frequency)();
+  void (*sleep)(double seconds);
 };
 void timer_set_clock(const TimerClock* clock);

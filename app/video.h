@@ -2,8 +2,10 @@
 
 #include "platform/media.h"
 
-// The closing video: prepared at start-up, played full-screen from 100 s of
-// running time, again and again until the running time tested between
+#include <string>
+
+// The closing video: prepared at start-up, played full-screen (or in the
+// window, when windowed) from 100 s of running time, again and again until the running time tested between
 // playbacks has reached 140 s; then the process ends.
 
 inline constexpr const char* VIDEO_FILE = "data/dance.avi";
@@ -12,11 +14,20 @@ struct VideoPlayer {
   MediaPlayerHandle media;
 };
 
-// Makes the display window topmost and full-screen with the cursor hidden,
-// shows a black frame and prerolls the video, which does not play yet.
-void video_setup(VideoPlayer& player);
+struct VideoSettings {
+  std::string path = VIDEO_FILE;  // where the data lookup found the film
+  bool windowed = false;          // the window stays as it is, the cursor too
+  bool mute = false;              // the sound track goes nowhere
+};
 
-// One playback from the start of the video to its end.
+// Makes the display window topmost and full-screen with the cursor hidden
+// (unless windowed), shows a black frame and prerolls the video, which does
+// not play yet.
+void video_setup(VideoPlayer& player, const VideoSettings& settings = {});
+
+// One playback from the start of the video to its end. A player that has
+// failed ends it at once: the window's events are handled instead and the
+// pass waits a short while on the frame timer's clock.
 using VideoPlayback = void (*)(VideoPlayer& player);
 void video_play_from_start(VideoPlayer& player);
 

@@ -114,9 +114,12 @@ AssetBlob asset_load(AssetSource& source, const char* name) {
   std::string_view(name).copy(blob.name, ASSET_NAME_SIZE - 1);
 
   if (loose_files_consulted(source)) {
-    OwnedFile file = open_regular_file(name);
-    if (!file) {
-      file = open_regular_file(std::string("data/") + name);
+    OwnedFile file;
+    for (const std::string& path : asset_candidate_paths(source, name)) {
+      file = open_regular_file(path);
+      if (file) {
+        break;
+      }
     }
     if (file) {
       read_loose_file(file.get(), blob);
@@ -135,6 +138,29 @@ AssetBlob asset_load(AssetSource& source, const char* name) {
   }
   read_current_member(source.archive, blob);
   return blob;
+}
+
+std::vector<std::string> asset_candidate_paths(const AssetSource& source, std::string_view name) {
+  constexpr std::string_view DATA_PREFIX = "data/";
+  std::vector<std::string> paths{std::string(name), std::string(DATA_PREFIX) + std::string(name)};
+  std::string_view in_set = name;
+  if (in_set.starts_with(DATA_PREFIX)) {
+    in_set.remove_prefix(DATA_PREFIX.size());
+  }
+  for (const std::string& directory : source.data_dirs) {
+    paths.push_back((std::filesystem::path(directory) / in_set).string());
+  }
+  return paths;
+}
+
+std::optional<std::string> asset_find(const AssetSource& source, std::string_view name) {
+  for (std::string& path : asset_candidate_paths(source, name)) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) {
+      return std::move(path);
+    }
+  }
+  return std::nullopt;
 }
 
 int32_t asset_size(AssetSource& source, const char* name) {

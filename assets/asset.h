@@ -1,9 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 // Whole asset files read into memory: loose files first under their own name,
-// then under data/, optionally members of a zip archive.
+// then under data/, then in the data directories the program was given,
+// optionally members of a zip archive.
 
 inline constexpr int32_t ASSET_NAME_SIZE = 32;
 
@@ -15,6 +20,9 @@ struct AssetSource {
   void* archive = nullptr;  // minizip unzFile, null when none
   int32_t mode = ASSET_MODE_FILES_FIRST;
   int32_t archive_open = 0;  // nonzero while `archive` holds an open archive
+  // Directories holding the data set, searched in order after the working
+  // directory and its data/.
+  std::vector<std::string> data_dirs;
 };
 
 // The one loader of the program: files first, no archive.
@@ -35,6 +43,14 @@ struct AssetBlob {
 // an empty file gives size 0 and a zero-length block. A missing archive member
 // prints "\nFile <name> not found!\n" on standard output.
 AssetBlob asset_load(AssetSource& source, const char* name);
+
+// Where a loose file of that name is looked for, in order: the name itself,
+// data/<name>, then each data directory with the name inside the data set
+// (a leading "data/" dropped, as the set's files lie directly in it).
+std::vector<std::string> asset_candidate_paths(const AssetSource& source, std::string_view name);
+
+// The first candidate path that is a regular file, or nothing. Loose files only.
+std::optional<std::string> asset_find(const AssetSource& source, std::string_view name);
 
 // Size of the loose file under the bare name, else of the archive's current member.
 int32_t asset_size(AssetSource& source, const char* name);

@@ -4,10 +4,15 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
+#include <cctype>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <span>
 #include <vector>
 
 // Rows are decoded as the bytes B, G, R, A, which are the 0xAARRGGBB words of a
@@ -16,12 +21,60 @@ static_assert(std::endian::native == std::endian::little, "the decoder writes BG
 
 namespace {
 
+// What libpng says about one picture goes to standard error as one line that
+// names it: "tuk: intro.png: not a PNG file". A warning is held back: libpng
+// warns of the cause of some failures just before failing with a general
+// message, and then both go on the failure's line.
+struct PngMessages {
+  const char* name;
+  std::array<char, 160> warning{};  // the first one, or empty
+};
+
+// libpng's messages start with a capital ("Not a PNG file"); chunk names and
+// other abbreviations ("IHDR: CRC error") keep theirs.
+void copy_message(const char* message, std::span<char> out) {
+  const std::size_t length = std::min(std::strlen(message), out.size() - 1);
+  std::memcpy(out.data(), message, length);
+  out[length] = '\0';
+  if (length >= 2 && std::isupper(static_cast<unsigned char>(out[0])) != 0 &&
+      std::islower(static_cast<unsigned char>(out[1])) != 0) {
+    out[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[0])));
+  }
+}
+
+// Reached from png_error: this frame holds only trivially destructible objects.
+[[noreturn]] void on_png_error(png_structp png, png_const_charp message) {
+  const auto* messages = static_cast<const PngMessages*>(png_get_error_ptr(png));
+  std::array<char, 160> reason;
+  copy_message(message, reason);
+  if (messages->warning[0] != '\0') {
+    std::fprintf(stderr, "tuk: %s: %s (%s)\n", messages->name, reason.data(), messages->warning.data());
+  } else {
+    std::fprintf(stderr, "tuk: %s: %s\n", messages->name, reason.data());
+  }
+  png_longjmp(png, 1);
+}
+
+void on_png_warning(png_structp png, png_const_charp message) {
+  auto* messages = static_cast<PngMessages*>(png_get_error_ptr(png));
+  if (messages->warning[0] == '\0') {
+    copy_message(message, messages->warning);
+  }
+}
+
+// After a decode that succeeded.
+void report_warning(const PngMessages& messages) {
+  if (messages.warning[0] != '\0') {
+    std::fprintf(stderr, "tuk: %s: warning: %s\n", messages.name, messages.warning.data());
+  }
+}
+
 // Owns libpng's read structure and the info structures for the header and the end.
 class PngReadStructs {
  public:
-  PngReadStructs() {
-    // The error pointer is unused by libpng's default handlers, which stay in force.
-    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, const_cast<char*>("somefile"), nullptr, nullptr);
+  // libpng reports into `messages`, which must outlive the structures.
+  explicit PngReadStructs(PngMessages& messages) {
+    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &messages, on_png_error, on_png_warning);
     if (png_ != nullptr) {
       info_ = png_create_info_struct(png_);
       end_info_ = png_create_info_struct(png_);
@@ -78,7 +131,7 @@ bool read_header(png_structp png, png_infop info, AssetBlob* blob, PngHeader* he
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
   if (uint64_t{width} * height * sizeof(uint32_t) > IMAGE_MAX_PIXEL_BYTES) {
-    png_error(png, "Image exceeds the pixel block limit");
+    png_error(png, "the picture exceeds the pixel block limit");
   }
 
   // Every colour type and depth comes out as 8-bit B, G, R, A: palettes, low
@@ -94,7 +147,7 @@ bool read_header(png_structp png, png_infop info, AssetBlob* blob, PngHeader* he
 
   // The rows are decoded straight into the canvas: they must be exactly its rows.
   if (png_get_rowbytes(png, info) != png_size_t{width} * sizeof(uint32_t)) {
-    png_error(png, "Unexpected decoded row layout");
+    png_error(png, "unexpected decoded row layout");
   }
   header->width = width;
   header->height = height;
@@ -112,8 +165,9 @@ bool read_rows(png_structp png, png_infop end_info, png_bytepp rows) {
   return true;
 }
 
+// A line of its own, so that a terminal shows it at once.
 Canvas decode_failed(const AssetBlob& blob) {
-  std::printf("%s", blob.name);
+  std::printf("%s\n", blob.name);
   return Canvas{};
 }
 
@@ -126,14 +180,15 @@ void image_read_callback(png_struct_def* png, uint8_t* bytes, std::size_t count)
   // A short delivery would leave libpng decoding stale buffer bytes.
   if (count > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) ||
       asset_read(*blob, bytes, static_cast<int32_t>(count)) != static_cast<int32_t>(count)) {
-    png_error(png, "Read Error");
+    png_error(png, "unexpected end of file");
   }
 }
 
 Canvas image_load_png(AssetBlob blob) {
   const BlobDataRelease release_data(blob);
 
-  const PngReadStructs structs;
+  PngMessages messages{blob.name};
+  const PngReadStructs structs(messages);
   if (!structs.complete()) {
     show_out_of_memory();
     return Canvas{};
@@ -156,6 +211,7 @@ Canvas image_load_png(AssetBlob blob) {
   if (!read_rows(structs.png(), structs.end_info(), rows.data())) {
     return decode_failed(blob);
   }
+  report_warning(messages);
   canvas->has_alpha = header.has_alpha;
   return canvas.release();
 }

@@ -15,9 +15,12 @@ inline constexpr uint64_t IMAGE_MAX_PIXEL_BYTES = uint64_t{256} << 20;
 
 // Decodes a PNG blob into 0xAARRGGBB pixels; has_alpha is 1 when the picture
 // carries alpha (an alpha channel or a transparency chunk). Takes over the
-// blob's data and releases it on every path. Any failure gives an empty canvas
-// after printing the blob's name on standard output; when libpng cannot set up
-// or the pixels cannot be allocated the "PNG:  Out of Memory" box is shown first.
+// blob's data and releases it on every path. libpng's errors and warnings go
+// to standard error as they happen, each as one line naming the picture
+// ("tuk: intro.png: not a PNG file"). Any failure gives an empty canvas after
+// printing the blob's name on a line of its own on standard output; when
+// libpng cannot set up or the pixels cannot be allocated the
+// "PNG:  Out of Memory" box is shown first.
 // The caller owns the returned pixel block (canvas_release).
 Canvas image_load_png(AssetBlob blob);
 

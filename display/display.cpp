@@ -2,6 +2,7 @@
 
 #include "display/convert.h"
 #include "display/display_sdl.h"
+#include "display/window_frame.h"
 #include "display/window_rules.h"
 
 #include <SDL.h>
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -18,6 +20,7 @@ namespace {
 struct DisplayState {
   int32_t width = 0;
   int32_t height = 0;
+  DisplaySettings settings;
   WindowSize outer;  // the window's outer size at zoom 1
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
@@ -90,20 +93,32 @@ WindowSize desktop_size() {
   return {mode.w, mode.h};
 }
 
-// The frame a window manager would put around a framed window, when the
-// platform reports it (the window is still framed and hidden when asked).
-std::optional<WindowBorders> framed_window_borders(SDL_Window* window) {
-  WindowBorders borders;
-  if (SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom, &borders.right) != 0) {
-    return std::nullopt;
+// Leaves SDL's Wayland driver out when it has no socket to try: it would only
+// put libwayland's complaint on standard error ahead of our own line. A
+// driver the user names is left alone.
+void skip_unreachable_wayland() {
+  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+  if ((requested != nullptr && requested[0] != '\0') ||
+      display_wayland_reachable(SDL_getenv("WAYLAND_SOCKET"), SDL_getenv("WAYLAND_DISPLAY"),
+                                SDL_getenv("XDG_RUNTIME_DIR"))) {
+    return;
   }
-  return borders;
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string_view name = SDL_GetVideoDriver(i);
+    if (name != "wayland") {
+      drivers += drivers.empty() ? "" : ",";
+      drivers += name;
+    }
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
-SDL_Renderer* create_renderer(SDL_Window* window) {
-  // No vsync: frames come as fast as the machine draws them.
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-  return renderer != nullptr ? renderer : SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+SDL_Renderer* create_renderer(SDL_Window* window, bool vsync) {
+  // Without vsync, frames come as fast as the machine draws them.
+  const Uint32 present = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | present);
+  return renderer != nullptr ? renderer : SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | present);
 }
 
 // The renderer's first texture format that a converter fills.
@@ -165,12 +180,14 @@ bool fill_texture(SDL_Texture* texture, const uint8_t* rows, int32_t width, int3
 
 }  // namespace
 
-int display_open(const char* title, int32_t width, int32_t height) {
+int display_open(const char* title, int32_t width, int32_t height, const DisplaySettings& settings) {
   display_close();
   open_error.clear();
   state.width = width;
   state.height = height;
+  state.settings = settings;
 
+  skip_unreachable_wayland();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     open_error = SDL_GetError();
     return 0;
@@ -186,14 +203,8 @@ int display_open(const char* title, int32_t width, int32_t height) {
   if (state.window == nullptr) {
     return fail_open(std::string("cannot create the window: ") + SDL_GetError());
   }
-  state.outer = display_outer_size(width, height, framed_window_borders(state.window));
-  const WindowSize screen = desktop_size();
-  SDL_SetWindowBordered(state.window, SDL_FALSE);
-  SDL_SetWindowSize(state.window, state.outer.width, state.outer.height);
-  SDL_SetWindowPosition(state.window, display_centred(screen.width, state.outer.width),
-                        display_centred(screen.height, state.outer.height));
-
-  state.renderer = create_renderer(state.window);
+  // Before the window is placed: a renderer may have to make the window anew.
+  state.renderer = create_renderer(state.window, settings.vsync);
   if (state.renderer == nullptr) {
     return fail_open(std::string("cannot create a renderer: ") + SDL_GetError());
   }
@@ -206,7 +217,13 @@ int display_open(const char* title, int32_t width, int32_t height) {
   }
   state.shown_texture = state.frame_texture;
 
+  // Shown still framed: the window manager tells its frame only then.
   SDL_ShowWindow(state.window);
+  state.outer = display_outer_size(width, height, display_unframe(state.window));
+  const WindowRect opening = display_opening_rect(desktop_size(), state.outer, settings.zoom);
+  SDL_SetWindowSize(state.window, opening.width, opening.height);
+  SDL_SetWindowPosition(state.window, opening.x, opening.y);
+
   SDL_DisableScreenSaver();
   return 1;
 }
@@ -230,6 +247,16 @@ int display_update(const uint32_t* pixels) {
 void display_paint() {
   if (state.renderer == nullptr || state.shown_texture == nullptr) {
     return;
+  }
+  if (state.settings.keep_aspect) {
+    // SDL scales the logical size to the largest area of the same aspect
+    // and centres it; the clear paints the bars around it black.
+    int width = 0;
+    int height = 0;
+    SDL_QueryTexture(state.shown_texture, nullptr, nullptr, &width, &height);
+    SDL_RenderSetLogicalSize(state.renderer, width, height);
+    SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+    SDL_RenderClear(state.renderer);
   }
   SDL_RenderCopy(state.renderer, state.shown_texture, nullptr, nullptr);
   SDL_RenderPresent(state.renderer);

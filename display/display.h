@@ -7,12 +7,19 @@
 // whole window. Escape or closing the window ends the process with status 0
 // from inside the event pump; Alt+1, Alt+2 and Alt+4 zoom the window.
 
+// How the window opens and presents; the defaults are the show's own.
+struct DisplaySettings {
+  int32_t zoom = 1;          // the opening size: 1, 2 or 4 times the outer size, centred
+  bool keep_aspect = false;  // frames keep their aspect, centred on black, instead of filling the window
+  bool vsync = false;        // presents wait for the display's refresh
+};
+
 // Opens a borderless window titled `title`, of the outer size a framed
-// window with a width x height client area would have, centred on the
-// screen, ready to show width x height frames; the screen saver is off while
-// it is open. Returns 1, or 0 when no display can be opened
-// (display_open_error() then says why).
-int display_open(const char* title, int32_t width, int32_t height);
+// window with a width x height client area would have (times the zoom),
+// centred on the screen, ready to show width x height frames; the screen
+// saver is off while it is open. Returns 1, or 0 when no display can be
+// opened (display_open_error() then says why).
+int display_open(const char* title, int32_t width, int32_t height, const DisplaySettings& settings = {});
 
 // Why the last display_open failed, in a few words.
 const char* display_open_error();
@@ -41,6 +48,7 @@ void display_make_fullscreen_topmost();
 void display_hide_cursor();
 
 // Shows one decoded video frame of any size, bytes B, G, R, x per pixel
-// (4-byte aligned rows `stride_bytes` apart), stretched to the whole window.
+// (4-byte aligned rows `stride_bytes` apart), stretched to the whole window
+// (or to the largest area of its own aspect, with keep_aspect).
 // Returns 1 when shown, 0 when the frame was dropped.
 int display_present_frame(const uint8_t* bgrx, int32_t width, int32_t height, int32_t stride_bytes);

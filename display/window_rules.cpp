@@ -14,6 +14,10 @@ std::optional<WindowRect> display_zoom_rect(int32_t command, WindowSize screen, 
   return WindowRect{display_centred(screen.width, width), display_centred(screen.height, height), width, height};
 }
 
+WindowRect display_opening_rect(WindowSize screen, WindowSize outer, int32_t zoom) {
+  return *display_zoom_rect(0x400 | (zoom & 7), screen, outer);
+}
+
 namespace {
 
 WindowMessage key_message(const SDL_Keysym& key) {
@@ -67,6 +71,14 @@ bool display_driver_shows_window(const char* driver, bool requested_by_name) {
   // "evdev" is the dummy driver reading input devices: no picture either.
   const std::string_view name = driver != nullptr ? driver : "";
   return !name.empty() && name != "offscreen" && name != "dummy" && name != "evdev";
+}
+
+bool display_wayland_reachable(const char* wayland_socket, const char* wayland_display, const char* runtime_dir) {
+  const auto set = [](const char* value) { return value != nullptr && value[0] != '\0'; };
+  if (set(wayland_socket) || (set(wayland_display) && wayland_display[0] == '/')) {
+    return true;
+  }
+  return set(runtime_dir) && runtime_dir[0] == '/';
 }
 
 ConvertRowFn display_texture_converter(uint32_t sdl_format) {

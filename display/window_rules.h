@@ -36,6 +36,7 @@ struct WindowBorders {
   int32_t left = 0;
   int32_t bottom = 0;
   int32_t right = 0;
+  bool operator==(const WindowBorders&) const = default;
 };
 
 // The outer size of a framed window with a width x height client area; with
@@ -50,6 +51,10 @@ constexpr WindowSize display_outer_size(int32_t width, int32_t height, const std
 // Position that centres `size` on `screen`; negative, with half the excess
 // off each edge, when the window is the larger (an arithmetic shift).
 constexpr int32_t display_centred(int32_t screen, int32_t size) { return (screen - size) >> 1; }
+
+// Where the window opens: the outer size times the zoom (1, 2 or 4), centred
+// on the screen, as the zoom command of that factor would place it.
+WindowRect display_opening_rect(WindowSize screen, WindowSize outer, int32_t zoom);
 
 // Where a system command puts the window: commands 0x400 to 0x40F zoom the
 // opening outer size by (command & 7), centred on the screen; any other
@@ -78,6 +83,13 @@ WindowMessage display_window_message(const SDL_Event& event);
 // SDL falls back to a driver that shows nothing when no X11 or Wayland
 // server is reachable; such a driver counts only when asked for by name.
 bool display_driver_shows_window(const char* driver, bool requested_by_name);
+
+// Whether libwayland has a compositor socket to try: WAYLAND_SOCKET hands
+// one over, an absolute WAYLAND_DISPLAY names one; otherwise it looks in
+// XDG_RUNTIME_DIR, which must be an absolute path. Without any of these SDL's
+// Wayland driver cannot connect, and libwayland only complains on standard
+// error. Each argument is the variable's value, null when unset.
+bool display_wayland_reachable(const char* wayland_socket, const char* wayland_display, const char* runtime_dir);
 
 // The converter that fills a texture of this SDL pixel format, or null.
 // Formats are matched by their bytes per pixel and colour masks, as the

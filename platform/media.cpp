@@ -44,11 +44,11 @@ namespace {
 constexpr GstClockTime PULL_TIMEOUT = 10 * GST_MSECOND;
 constexpr GstClockTime PREROLL_TIMEOUT = 30 * GST_SECOND;
 
-// The default audio output when one works, otherwise a sink that throws the
-// samples away in real time, so that a machine without sound still plays the
-// video at its own pace.
-GstPointer<GstElement> make_audio_sink() {
-  GstPointer<GstElement> sink = make_element("autoaudiosink");
+// The default audio output when asked for and one works, otherwise a sink
+// that throws the samples away in real time, so that a machine without sound
+// (or a muted run) still plays the video at its own pace.
+GstPointer<GstElement> make_audio_sink(MediaAudio audio) {
+  GstPointer<GstElement> sink = audio == MediaAudio::output ? make_element("autoaudiosink") : nullptr;
   if (sink) {
     const bool works = gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
     gst_element_set_state(sink.get(), GST_STATE_NULL);
@@ -110,7 +110,7 @@ bool playback_finished(MediaPlayer& player, GstClockTime timeout) {
 
 }  // namespace
 
-MediaPlayerHandle media_open(const char* path) {
+MediaPlayerHandle media_open(const char* path, MediaAudio audio) {
   auto player = std::make_unique<MediaPlayer>();
   if (!gst_init_check(nullptr, nullptr, nullptr)) {
     return MediaPlayerHandle(player.release());
@@ -118,7 +118,7 @@ MediaPlayerHandle media_open(const char* path) {
   std::unique_ptr<gchar, decltype(&g_free)> uri(gst_filename_to_uri(path, nullptr), g_free);
   GstPointer<GstElement> pipeline = make_element("playbin");
   GstPointer<GstElement> video_sink = make_video_sink();
-  GstPointer<GstElement> audio_sink = make_audio_sink();
+  GstPointer<GstElement> audio_sink = make_audio_sink(audio);
   if (!uri || !pipeline || !video_sink || !audio_sink) {
     return MediaPlayerHandle(player.release());
   }
@@ -173,3 +173,5 @@ void media_wait_for_completion(MediaPlayer* player) {
     }
   }
 }
+
+bool media_failed(const MediaPlayer* player) { return player->failed; }

@@ -26,10 +26,15 @@ struct MediaVideoOutput {
   void (*pump)();
 };
 
-// Builds the playback for a path relative to the working directory and
-// prerolls it: the first picture is decoded, nothing plays. A file that is
-// missing or cannot be played gives a player whose waits all end at once.
-MediaPlayerHandle media_open(const char* path);
+// Where the sound track goes: the default audio output (or nowhere when the
+// machine has none), or nowhere without opening any device.
+enum class MediaAudio { output, none };
+
+// Builds the playback for a path (relative to the working directory or
+// absolute) and prerolls it: the first picture is decoded, nothing plays. A
+// file that is missing or cannot be played gives a player whose waits all end
+// at once. The pictures keep their pace whatever happens to the sound.
+MediaPlayerHandle media_open(const char* path, MediaAudio audio = MediaAudio::output);
 
 void media_set_video_output(MediaPlayer* player, MediaVideoOutput output);
 
@@ -42,3 +47,7 @@ void media_run(MediaPlayer* player);
 // Returns once playback has reached the end of the file or has failed,
 // meanwhile showing each decoded picture and pumping between them.
 void media_wait_for_completion(MediaPlayer* player);
+
+// True once the player could not be built or prerolled, or its playback has
+// failed: from then on every wait ends at once.
+bool media_failed(const MediaPlayer* player);

@@ -1,8 +1,15 @@
 #include "platform/message_box.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <span>
+#include <string_view>
 
 namespace {
 
@@ -11,18 +18,47 @@ void show_sdl_message_box(const char* title, const char* text) {
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text, nullptr);
 }
 
-MessageBoxHook current_hook = show_sdl_message_box;
+// Read by whichever thread reports a crash.
+std::atomic<MessageBoxHook> current_hook{show_sdl_message_box};
+
+// Appends as much of `piece` as fits; the line is cut rather than split.
+std::size_t append(std::span<char> line, std::size_t used, std::string_view piece) {
+  const std::size_t count = std::min(piece.size(), line.size() - used);
+  std::memcpy(line.data() + used, piece.data(), count);
+  return used + count;
+}
 
 }  // namespace
 
+void platform_write_message(const char* title, const char* text) {
+  // Assembled first, so that the line reaches the terminal in one piece.
+  std::array<char, 512> line;
+  const std::span<char> body(line.data(), line.size() - 1);
+  std::size_t used = append(body, 0, title);
+  used = append(body, used, ": ");
+  used = append(body, used, text);
+  line[used++] = '\n';
+  const char* next = line.data();
+  while (used > 0) {
+    const ssize_t written = write(STDERR_FILENO, next, used);
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return;
+    }
+    next += written;
+    used -= static_cast<std::size_t>(written);
+  }
+}
+
+void platform_show_message_box(const char* title, const char* text) { current_hook.load()(title, text); }
+
 void platform_message_box(const char* title, const char* text) {
-  std::fprintf(stderr, "%s: %s\n", title, text);
-  std::fflush(stderr);
-  current_hook(title, text);
+  platform_write_message(title, text);
+  platform_show_message_box(title, text);
 }
 
 MessageBoxHook platform_set_message_box_hook(MessageBoxHook hook) {
-  MessageBoxHook previous = current_hook;
-  current_hook = hook ? hook : show_sdl_message_box;
-  return previous;
+  return current_hook.exchange(hook ? hook : show_sdl_message_box);
 }

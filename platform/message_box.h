@@ -9,5 +9,11 @@ using MessageBoxHook = void (*)(const char* title, const char* text);
 // (by default a modal SDL message box with no parent window).
 void platform_message_box(const char* title, const char* text);
 
+// The two halves of platform_message_box. The line "title: text" goes out
+// with write(2) alone, so a fault handler may use it; the box goes only to
+// the hook.
+void platform_write_message(const char* title, const char* text);
+void platform_show_message_box(const char* title, const char* text);
+
 // Installs a new hook (null restores the default) and returns the previous one.
 MessageBoxHook platform_set_message_box_hook(MessageBoxHook hook);

@@ -5,14 +5,15 @@ set -euo pipefail
 
 run_packages=(
   g++ cmake make pkg-config
-  libsdl2-dev libopenmpt-dev libpng-dev zlib1g-dev libminizip-dev
+  libsdl2-dev libx11-dev libopenmpt-dev libpng-dev zlib1g-dev libminizip-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libcli11-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 test_packages=(
-  libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-apps imagemagick
+  libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-apps x11-utils openbox imagemagick
   clang libclang-rt-14-dev libpixman-1-dev libspng-dev libosmesa6-dev
+  desktop-file-utils appstream lintian dpkg-dev man-db
 )
 
 packages=("${run_packages[@]}")

@@ -8,6 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh test
 jobs=$(nproc)
+# Every sanitizer run, the tests' and tuk's, reads the suppressions of leaks
+# inside libraries we do not own (tools/lsan.supp says why the stacks are
+# unwound in full).
+export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:fast_unwind_on_malloc=0"
 
 cmake -S . -B build -DTUK_WERROR=ON -DTUK_BENCH=ON >/dev/null
 cmake --build build -j"$jobs"
@@ -16,6 +20,8 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 cmake -S . -B build-sanitize -DTUK_WERROR=ON -DTUK_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -L unit
+# The whole program under the sanitizers: each way of quitting ends with 0.
+ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -L window -R '^tuk_window_'
 
 # clang at -O2 without debug information, which the unit tests do not need.
 cmake -S . -B build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTUK_WERROR=ON \

@@ -2,6 +2,7 @@
 #include "app/scene.h"
 #include "app/snow.h"
 #include "app/timer.h"
+#include "app/video.h"
 #include "canvas/canvas.h"
 #include "render/render.h"
 #include "tests/app/demo_fixtures.h"
@@ -125,6 +126,45 @@ TEST_F(SceneTest, AJumpPastTwoThresholdsMakesBothChanges) {
   EXPECT_NE(testing::internal::GetCapturedStdout().find("creds.png"), std::string::npos);
   EXPECT_EQ(scene_stage, 2);
   expect_picture(STAGE_PICTURES[2]);
+}
+
+// A clock in milliseconds that moves only when told.
+struct SteppedClock {
+  static inline int64_t now_ms = 0;
+  static int64_t count() { return now_ms; }
+  static int64_t frequency() { return 1000; }
+};
+
+int finales_entered = 0;
+void count_finale(VideoPlayer&) { ++finales_entered; }
+
+// The finale takes over on the first pass whose running time is 100 s or
+// more, exactly 100.0 included; that pass neither draws nor presents.
+TEST_F(SceneTest, TheFramePassReachingOneHundredSecondsEntersTheFinale) {
+  start_scene(Scroller::Barred);
+  static constexpr TimerClock clock{SteppedClock::count, SteppedClock::frequency, nullptr};
+  timer_set_clock(&clock);
+  struct Case {
+    float running_time;
+    int64_t frame_ms;
+    float after;
+    bool finale;
+  };
+  VideoPlayer video;
+  for (const Case& c :
+       {Case{99.5f, 499, 99.999f, false}, Case{99.5f, 500, 100.0f, true}, Case{99.0f, 3000, 102.0f, true}}) {
+    SteppedClock::now_ms = 0;
+    timer_start(frame_timer);
+    SteppedClock::now_ms = c.frame_ms;
+    running_time = c.running_time;
+    finales_entered = 0;
+    std::fill_n(screen_canvas.pixels, WIDTH * HEIGHT, 0x12345678u);
+    demo_frame(video, count_finale);
+    EXPECT_EQ(running_time, c.after);
+    EXPECT_EQ(finales_entered, c.finale ? 1 : 0) << "at " << c.after;
+    EXPECT_EQ(pixel(500, 370) == 0x12345678u, c.finale) << "drawn at " << c.after;
+  }
+  timer_set_clock(nullptr);
 }
 
 TEST_F(SceneTest, BackgroundRepaintsEveryPixel) {

@@ -60,7 +60,7 @@ TEST_F(ImageTexture, AFailedDecodeRegistersAnEmptyTextureThatDrawsNothing) {
   TextureAsset asset;
   testing::internal::CaptureStdout();
   EXPECT_EQ(image_load_texture(asset, blob_from_bytes("snow.png", not_a_png)), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "snow.png");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "snow.png\n");
   EXPECT_EQ(asset.texture, 0);
   const Canvas* texture = sr_texture(asset.texture);
   ASSERT_NE(texture, nullptr);

@@ -32,7 +32,7 @@ struct ScriptedClock {
 class TimerTest : public testing::Test {
  protected:
   void SetUp() override {
-    static constexpr TimerClock clock{ScriptedClock::count, ScriptedClock::frequency};
+    static constexpr TimerClock clock{ScriptedClock::count, ScriptedClock::frequency, nullptr};
     timer_set_clock(&clock);
   }
   void TearDown() override { timer_set_clock(nullptr); }

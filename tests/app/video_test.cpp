@@ -1,18 +1,35 @@
 #include "app/demo.h"
 #include "app/timer.h"
 #include "app/video.h"
+#include "display/display.h"
+#include "display/display_sdl.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
-// A clock in milliseconds that moves only when a fake playback says so.
+// A clock in milliseconds that moves when a fake playback or a sleep says so,
+// and, when asked, by a millisecond at every reading.
 struct FakeClock {
   static inline int64_t now_ms = 0;
-  static int64_t count() { return now_ms; }
+  static inline int64_t ms_per_reading = 0;
+  static inline int64_t slept_ms = 0;
+  static int64_t count() {
+    now_ms += ms_per_reading;
+    return now_ms;
+  }
   static int64_t frequency() { return 1000; }
+  static void sleep(double seconds) {
+    const auto ms = static_cast<int64_t>(seconds * 1000.0 + 0.5);
+    now_ms += ms;
+    slept_ms += ms;
+  }
 };
 
 struct FakePlayback {
@@ -28,8 +45,10 @@ struct FakePlayback {
 class VideoFinaleTest : public testing::Test {
  protected:
   void SetUp() override {
-    static constexpr TimerClock clock{FakeClock::count, FakeClock::frequency};
+    static constexpr TimerClock clock{FakeClock::count, FakeClock::frequency, FakeClock::sleep};
     timer_set_clock(&clock);
+    FakeClock::ms_per_reading = 0;
+    FakeClock::slept_ms = 0;
     FakePlayback::running_times.clear();
   }
   void TearDown() override { timer_set_clock(nullptr); }
@@ -81,6 +100,76 @@ TEST_F(VideoFinaleTest, EndsTheProcessWithStatusZero) {
       },
       testing::ExitedWithCode(0), "");
 }
+
+// The clock also creeps on by itself, so that a finale that never slept
+// would still end.
+TEST_F(VideoFinaleTest, AFailedPlayerWaitsOnTheClockAndEndsAtTheSameBound) {
+  player.media = media_open("no-such-dir/dance.avi");
+  FakeClock::ms_per_reading = 1;
+  enter_finale_at(139.9f, 0.0);
+  const int playbacks = video_replay(player, video_play_from_start);
+  EXPECT_GE(running_time, VIDEO_END_TIME);
+  EXPECT_LT(running_time, VIDEO_END_TIME + 0.1f);
+  // Every pass gave the processor up for a short while.
+  ASSERT_GE(playbacks, 2);
+  const double slept_per_pass = static_cast<double>(FakeClock::slept_ms) / playbacks;
+  EXPECT_GE(slept_per_pass, 1.0);
+  EXPECT_LE(slept_per_pass, 50.0);
+}
+
+// Ways to end the program from outside, queued before the finale starts.
+struct QuitCase {
+  const char* what;
+  void (*queue)();
+};
+void PrintTo(const QuitCase& c, std::ostream* out) { *out << c.what; }
+
+void push(SDL_Event event) { SDL_PushEvent(&event); }
+
+void say_where_the_finale_was_left() { std::fprintf(stderr, "left the finale at %.3f\n", running_time); }
+
+class FailedPlayerQuit : public VideoFinaleTest, public testing::WithParamInterface<QuitCase> {};
+
+// The clock creeps on by itself here, so a finale that ignored the window
+// would still reach its end bound and say so.
+TEST_P(FailedPlayerQuit, EndsTheProgramAtOnceWithStatusZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (display_open("tuk", 512, 384) == 0) {
+          std::_Exit(2);
+        }
+        player.media = media_open("no-such-dir/dance.avi");
+        FakeClock::ms_per_reading = 1;
+        enter_finale_at(100.001f, 0.0);
+        std::atexit(say_where_the_finale_was_left);
+        GetParam().queue();
+        video_finale(player);
+      },
+      testing::ExitedWithCode(0), "left the finale at 100\\.0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Queued, FailedPlayerQuit,
+                         testing::Values(QuitCase{"Escape",
+                                                  [] {
+                                                    SDL_Event event{};
+                                                    event.type = SDL_KEYDOWN;
+                                                    event.key.state = SDL_PRESSED;
+                                                    event.key.keysym.sym = SDLK_ESCAPE;
+                                                    push(event);
+                                                  }},
+                                         QuitCase{"WindowClose",
+                                                  [] {
+                                                    SDL_Event event{};
+                                                    event.type = SDL_WINDOWEVENT;
+                                                    event.window.event = SDL_WINDOWEVENT_CLOSE;
+                                                    event.window.windowID = SDL_GetWindowID(display_sdl_window());
+                                                    push(event);
+                                                  }},
+                                         QuitCase{"Sigint", [] { std::raise(SIGINT); }},
+                                         QuitCase{"Sigterm", [] { std::raise(SIGTERM); }}),
+                         [](const testing::TestParamInfo<QuitCase>& param) { return param.param.what; });
 
 // Every wait of a missing video ends at once, so the real clock carries the
 // running time to the end bound.

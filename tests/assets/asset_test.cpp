@@ -120,6 +120,41 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+TEST(AssetPathsTest, DataDirectoriesComeAfterTheWorkingDirectoryWithTheNameInsideTheSet) {
+  AssetSource source;
+  EXPECT_EQ(asset_candidate_paths(source, "snow.png"), (std::vector<std::string>{"snow.png", "data/snow.png"}));
+  source.data_dirs = {"/opt/tuk", "rel/dir/"};
+  EXPECT_EQ(asset_candidate_paths(source, "snow.png"),
+            (std::vector<std::string>{"snow.png", "data/snow.png", "/opt/tuk/snow.png", "rel/dir/snow.png"}));
+  // Only a leading data/ is the set's own folder; other folders stay in the name.
+  EXPECT_EQ(asset_candidate_paths(source, "data/kelvra.mod"),
+            (std::vector<std::string>{"data/kelvra.mod", "data/data/kelvra.mod", "/opt/tuk/kelvra.mod",
+                                      "rel/dir/kelvra.mod"}));
+  EXPECT_EQ(asset_candidate_paths(source, "sub/data/x.png").back(), "rel/dir/sub/data/x.png");
+}
+
+TEST_F(AssetTest, DataDirectoriesAreSearchedInOrderAfterTheWorkingDirectory) {
+  write_file("first/kelvra.mod", "first");
+  write_file("second/kelvra.mod", "second");
+  write_file("second/dance.avi", "film");
+  write_file("second/snow.png", "second");
+  write_file("data/snow.png", "working directory");
+  source_.data_dirs = {"missing", "first", "second"};
+
+  AssetBlob blob = load("data/kelvra.mod");
+  EXPECT_EQ(blob_text(blob), "first");
+  asset_release(blob);
+  blob = load("snow.png");
+  EXPECT_EQ(blob_text(blob), "working directory");
+  asset_release(blob);
+  EXPECT_EQ(asset_find(source_, "data/dance.avi"), std::optional<std::string>("second/dance.avi"));
+  EXPECT_EQ(asset_find(source_, "snow.png"), std::optional<std::string>("data/snow.png"));
+  EXPECT_EQ(asset_find(source_, "data/missing.avi"), std::nullopt);
+  fs::create_directories("first/intro.png");  // a directory is passed over here too
+  write_file("second/intro.png", "picture");
+  EXPECT_EQ(asset_find(source_, "intro.png"), std::optional<std::string>("second/intro.png"));
+}
+
 TEST_F(AssetTest, EmptyFileGivesSizeZeroAndAZeroLengthBlock) {
   write_file("empty.png", "");
   AssetBlob blob = load("empty.png");

@@ -203,7 +203,7 @@ TEST(DecodeTest, ChunkDeclaringGigabytesCostsNoMemory) {
   const long peak_before = peak_memory_kib();
   testing::internal::CaptureStdout();
   const Canvas canvas = image_load_png(blob_from_bytes("bomb.png", file));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "bomb.png");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "bomb.png\n");
   EXPECT_EQ(canvas.pixels, nullptr);
   EXPECT_LT(peak_memory_kib() - peak_before, 64 * 1024);
 }
@@ -211,7 +211,7 @@ TEST(DecodeTest, ChunkDeclaringGigabytesCostsNoMemory) {
 struct FailureCase {
   const char* label;
   std::vector<uint8_t> file;
-  const char* reason;  // part of libpng's error message
+  const char* reason;  // the reason given on standard error, or its start
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.label; }
@@ -243,18 +243,22 @@ std::vector<FailureCase> failure_cases() {
   const int64_t idat = png_find_chunk(valid, "IDAT");
   const int64_t iend = png_find_chunk(valid, "IEND");
   return {
-      {"empty", {}, "Read Error"},
-      {"not a PNG", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0, 0, 0}, "Not a PNG file"},
-      {"cut inside the header", cut_at(valid, 20), "Read Error"},
-      {"cut inside the pixel data", cut_at(valid, idat + 30), "Read Error"},
-      {"cut before the end chunk", cut_at(valid, iend), "Read Error"},
-      {"bad CRC in the header", bad_crc_in(valid, "IHDR"), "CRC error"},
-      {"bad CRC in the pixel data", bad_crc_in(valid, "IDAT"), "CRC error"},
-      {"zero width", png_header_only(0, 4, 8, PNG_COLOR_TYPE_RGB), "width is zero"},
-      {"width over the limit", png_header_only(16385, 1, 8, PNG_COLOR_TYPE_RGB), "width exceeds user limit"},
-      {"height over the limit", png_header_only(1, 16385, 8, PNG_COLOR_TYPE_RGB), "height exceeds user limit"},
-      {"pixel block over the limit", png_header_only(16384, 4097, 8, PNG_COLOR_TYPE_RGB), "pixel block limit"},
-      {"huge header", png_header_only(0x7FFFFFFF, 0x7FFFFFFF, 8, PNG_COLOR_TYPE_RGB_ALPHA), "exceeds user limit"},
+      {"empty", {}, "unexpected end of file"},
+      {"not a PNG", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0, 0, 0}, "not a PNG file"},
+      {"cut inside the header", cut_at(valid, 20), "unexpected end of file"},
+      {"cut inside the pixel data", cut_at(valid, idat + 30), "unexpected end of file"},
+      {"cut before the end chunk", cut_at(valid, iend), "unexpected end of file"},
+      {"bad CRC in the header", bad_crc_in(valid, "IHDR"), "IHDR: CRC error"},
+      {"bad CRC in the pixel data", bad_crc_in(valid, "IDAT"), "IDAT: CRC error"},
+      {"zero width", png_header_only(0, 4, 8, PNG_COLOR_TYPE_RGB), "invalid IHDR data (image width is zero"},
+      {"width over the limit", png_header_only(16385, 1, 8, PNG_COLOR_TYPE_RGB),
+       "invalid IHDR data (image width exceeds user limit"},
+      {"height over the limit", png_header_only(1, 16385, 8, PNG_COLOR_TYPE_RGB),
+       "invalid IHDR data (image height exceeds user limit"},
+      {"pixel block over the limit", png_header_only(16384, 4097, 8, PNG_COLOR_TYPE_RGB),
+       "the picture exceeds the pixel block limit"},
+      {"huge header", png_header_only(0x7FFFFFFF, 0x7FFFFFFF, 8, PNG_COLOR_TYPE_RGB_ALPHA),
+       "invalid IHDR data (image width exceeds"},
   };
 }
 
@@ -263,19 +267,24 @@ class FailureTest : public testing::TestWithParam<FailureCase> {
   void SetUp() override { clear_recorded_messages(); }
 };
 
+// The name on a line of its own on standard output; on standard error one
+// line, naming the file, with the reason.
 TEST_P(FailureTest, GivesAnEmptyCanvasAndPrintsTheName) {
   const FailureCase& c = GetParam();
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   const Canvas canvas = image_load_png(blob_from_bytes("broken.png", c.file));
   const std::string errors = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "broken.png");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "broken.png\n");
 
   EXPECT_EQ(canvas.width, 0);
   EXPECT_EQ(canvas.height, 0);
   EXPECT_EQ(canvas.pixels, nullptr);
   EXPECT_EQ(canvas.has_alpha, 0);
-  EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+  const std::string line_start = std::string("tuk: broken.png: ") + c.reason;
+  EXPECT_EQ(errors.compare(0, line_start.size(), line_start), 0) << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+  EXPECT_EQ(errors.back(), '\n');
   EXPECT_TRUE(recorded_messages().empty());
 }
 

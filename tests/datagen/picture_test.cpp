@@ -1,4 +1,5 @@
 #include "tools/datagen/picture.h"
+#include "tools/datagen/pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,22 @@ TEST(Picture, SourceOverCompositingAndStraightColourOut) {
   const Rgba second = picture.at(1, 0);
   EXPECT_NEAR(second.a, 0.625f, 1e-6);
   EXPECT_NEAR(second.r, (0.2f * 0.5f * 0.75f + 0.25f) / 0.625f, 1e-6);
+}
+
+TEST(Picture, IconIsAnOpaqueTileWithTheWhiteCrystalAndClearCorners) {
+  for (int size : {256, 48}) {
+    const OwnedCanvas icon = picture_icon(size);
+    ASSERT_EQ(icon->width, size);
+    ASSERT_EQ(icon->height, size);
+    const auto pixel = [&](int x, int y) { return icon->pixels[y * size + x]; };
+    EXPECT_EQ(pixel(0, 0) >> 24, 0u) << size;
+    EXPECT_EQ(pixel(size - 1, size - 1) >> 24, 0u) << size;
+    EXPECT_EQ(pixel(size / 2, size / 2), canvas_pack(255, 255, 255, 255)) << size;
+    // The tile above the top arm's tip: opaque and blue.
+    const uint32_t tile = pixel(size / 2, size / 16);
+    EXPECT_EQ(tile >> 24, 255u) << size;
+    EXPECT_GT(tile & 0xFF, (tile >> 16) & 0xFF) << size;
+  }
 }
 
 }  // namespace

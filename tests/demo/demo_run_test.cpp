@@ -9,6 +9,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,9 +18,12 @@
 #include <bit>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -108,19 +113,23 @@ std::string hex(uint32_t rgb) {
   return text;
 }
 
-// One run of tuk in its own working directory.
+// One run of tuk in its own working directory, with the given options.
 class Demo {
  public:
-  Demo(const std::filesystem::path& directory, const std::filesystem::path& audio_file) {
+  // With `output`, standard output goes to that descriptor.
+  Demo(const std::filesystem::path& directory, const std::filesystem::path& audio_file,
+       std::vector<const char*> options = {}, int output = -1) {
+    options.insert(options.begin(), TUK_BINARY);
+    options.push_back(nullptr);
     started_ = Clock::now();
     pid_ = fork();
     if (pid_ == 0) {
-      if (chdir(directory.c_str()) != 0) {
+      if (chdir(directory.c_str()) != 0 || (output >= 0 && dup2(output, STDOUT_FILENO) < 0)) {
         _exit(127);
       }
       setenv("SDL_AUDIODRIVER", "disk", 1);
       setenv("SDL_DISKAUDIOFILE", audio_file.c_str(), 1);
-      execl(TUK_BINARY, TUK_BINARY, static_cast<char*>(nullptr));
+      execv(TUK_BINARY, const_cast<char* const*>(options.data()));
       _exit(127);
     }
   }
@@ -134,6 +143,24 @@ class Demo {
   Demo& operator=(const Demo&) = delete;
 
   double seconds() const { return Seconds(Clock::now() - started_).count(); }
+
+  // Processor seconds the process has used so far, all its threads together.
+  double processor_seconds() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The fields after the command name, which ends with the last ')'; the
+    // user and system times are the 12th and 13th of them.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+      if (i >= 12) {
+        ticks += std::stod(field);
+      }
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
 
   // The exit status once the process has ended, else nothing.
   std::optional<int> ended() {
@@ -292,6 +319,94 @@ TEST_F(DemoRunTest, EscapeDuringTheVideoExitsWithZero) {
   save(screen.read(), "video");
   press_escape();
   EXPECT_EQ(demo.wait_for_end(5.0), std::optional<int>(0));
+}
+
+// On a 1920 x 1080 screen: the scenes and the film both stay in the window,
+// which keeps its opening size and place.
+TEST_F(DemoRunTest, WindowedShowKeepsTheFilmInTheWindow) {
+  ASSERT_EQ(screen.width(), 1920) << "run inside with_xvfb.sh 1920x1080x24";
+  constexpr int LEFT = 704, TOP = 348, RIGHT = LEFT + 511, BOTTOM = TOP + 383;
+  const std::pair<int, int> outside[] = {{LEFT - 1, TOP - 1}, {RIGHT + 1, BOTTOM + 1}, {100, 100}, {1800, 1000}};
+  const uint32_t background = screen.pixel(100, 100);
+  write_demo_data_set(directory, TEN_SECOND_VIDEO);
+  Demo demo(directory, audio_file, {"--windowed"});
+
+  demo.sleep_until(5.0);
+  ASSERT_FALSE(demo.ended());
+  std::vector<uint32_t> pixels = screen.read();
+  save(pixels, "scene");
+  const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * screen.width() + x)]; };
+  const StagePicture& intro = STAGE_PICTURES[0];
+  EXPECT_TRUE(near(at(LEFT + intro.x + intro.width / 2, TOP + intro.y + intro.height / 2), intro.colour));
+  EXPECT_TRUE(near(at(LEFT + 245, TOP + 200), 0x7F7F7F)) << hex(at(LEFT + 245, TOP + 200));
+  for (const auto& [x, y] : outside) {
+    EXPECT_EQ(at(x, y), background) << x << "," << y;
+  }
+
+  demo.sleep_until(95.0);
+  while (!demo.ended() && demo.seconds() < 130.0 &&
+         !near(screen.pixel(LEFT + 256, TOP + 192), VIDEO_REST_RGB, VIDEO_TOLERANCE)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(demo.ended());
+  pixels = screen.read();
+  save(pixels, "video");
+  for (const auto& [x, y] : {std::pair{LEFT, TOP}, std::pair{RIGHT, BOTTOM}}) {
+    EXPECT_TRUE(near(at(x, y), VIDEO_REST_RGB, VIDEO_TOLERANCE)) << x << "," << y << " " << hex(at(x, y));
+  }
+  for (const auto& [x, y] : outside) {
+    EXPECT_EQ(at(x, y), background) << x << "," << y;
+  }
+  press_escape();
+  EXPECT_EQ(demo.wait_for_end(5.0), std::optional<int>(0));
+}
+
+// A terminal shows each line as it comes: the name of a picture that fails
+// must arrive as one, while the demo runs.
+TEST_F(DemoRunTest, AFailedPictureIsNamedOnTheTerminalAtOnce) {
+  write_demo_data_set(directory, TEN_SECOND_VIDEO);
+  std::ofstream(directory / "intro.png", std::ios::trunc) << "not a picture";
+  int terminal = -1;
+  int terminal_side = -1;
+  ASSERT_EQ(openpty(&terminal, &terminal_side, nullptr, nullptr, nullptr), 0);
+  Demo demo(directory, audio_file, {}, terminal_side);
+  close(terminal_side);
+
+  std::string shown;
+  while (shown.find("intro.png\r\n") == std::string::npos && !demo.ended() && demo.seconds() < 20.0) {
+    pollfd ready{terminal, POLLIN, 0};
+    char bytes[256];
+    if (poll(&ready, 1, 100) == 1) {
+      const ssize_t count = read(terminal, bytes, sizeof bytes);
+      if (count <= 0) {
+        break;
+      }
+      shown.append(bytes, static_cast<std::size_t>(count));
+    }
+  }
+  EXPECT_EQ(shown, "intro.png\r\n");
+  ASSERT_FALSE(demo.ended());
+  press_escape();
+  EXPECT_EQ(demo.wait_for_end(5.0), std::optional<int>(0));
+  close(terminal);
+}
+
+// With a film that cannot be played the finale still lasts until 140 s; the
+// window stays responsive meanwhile and the process waits without spinning.
+TEST_F(DemoRunTest, EscapeDuringAnUnplayableFilmExitsWithZero) {
+  write_demo_data_set(directory, TEN_SECOND_VIDEO);
+  std::ofstream(directory / "data" / "dance.avi", std::ios::binary | std::ios::trunc) << std::string(64 * 1024, '\0');
+  Demo demo(directory, audio_file);
+  demo.sleep_until(101.0);
+  ASSERT_FALSE(demo.ended());
+  const double processor_before = demo.processor_seconds();
+  const double wall_before = demo.seconds();
+  demo.sleep_until(105.0);
+  ASSERT_FALSE(demo.ended());
+  const double busy = (demo.processor_seconds() - processor_before) / (demo.seconds() - wall_before);
+  EXPECT_LT(busy, 0.5) << "share of a core used while the finale waits";
+  press_escape();
+  EXPECT_EQ(demo.wait_for_end(3.0), std::optional<int>(0));
 }
 
 }  // namespace

@@ -42,6 +42,14 @@ TEST(WindowRules, ZoomCommandsOnA1024By768Screen) {
   }
 }
 
+TEST(WindowRules, OpeningZoomsOnA1920By1080Screen) {
+  const WindowSize screen{1920, 1080};
+  const WindowSize outer{512, 384};
+  EXPECT_EQ(display_opening_rect(screen, outer, 1), (WindowRect{704, 348, 512, 384}));
+  EXPECT_EQ(display_opening_rect(screen, outer, 2), (WindowRect{448, 156, 1024, 768}));
+  EXPECT_EQ(display_opening_rect(screen, outer, 4), (WindowRect{-64, -228, 2048, 1536}));
+}
+
 SDL_Event key_down(SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {
   SDL_Event event{};
   event.type = SDL_KEYDOWN;
@@ -117,6 +125,25 @@ TEST(WindowRules, FallbackDriversCountOnlyWhenNamed) {
   EXPECT_FALSE(display_driver_shows_window(nullptr, false));
   EXPECT_TRUE(display_driver_shows_window("offscreen", true));
   EXPECT_TRUE(display_driver_shows_window("dummy", true));
+}
+
+TEST(WindowRules, WaylandIsReachableOnlyWithASocketToTry) {
+  struct Case {
+    const char* socket;
+    const char* display;
+    const char* runtime_dir;
+    bool reachable;
+  };
+  for (const Case& c :
+       {Case{nullptr, nullptr, "/run/user/1000", true}, Case{nullptr, "wayland-1", "/run/user/1000", true},
+        Case{nullptr, nullptr, nullptr, false}, Case{nullptr, "wayland-1", nullptr, false},
+        Case{nullptr, nullptr, "", false}, Case{nullptr, nullptr, "run/user/1000", false},
+        Case{nullptr, "/tmp/compositor.sock", nullptr, true}, Case{"5", nullptr, nullptr, true},
+        Case{"", "", "", false}}) {
+    EXPECT_EQ(display_wayland_reachable(c.socket, c.display, c.runtime_dir), c.reachable)
+        << (c.socket ? c.socket : "(unset)") << " " << (c.display ? c.display : "(unset)") << " "
+        << (c.runtime_dir ? c.runtime_dir : "(unset)");
+  }
 }
 
 struct FormatCase {

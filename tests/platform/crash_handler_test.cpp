@@ -1,19 +1,28 @@
 #include "platform/crash_handler.h"
-#include "tests/support/recorded_messages.h"
+#include "platform/message_box.h"
 
+#include <SDL.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cfenv>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // Bodies that end in each way the handler must catch. The faults are real
 // processor faults, not raised signals.
@@ -22,9 +31,13 @@ int throws_runtime_error() { throw std::runtime_error("boom"); }
 
 int throws_int() { throw 42; }
 
-int writes_to_a_protected_page() {
+void write_to_a_protected_page() {
   void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   *static_cast<volatile int*>(page) = 1;
+}
+
+int writes_to_a_protected_page() {
+  write_to_a_protected_page();
   return 0;
 }
 
@@ -63,50 +76,127 @@ int recurse(int depth) {
 }
 int overflows_the_stack() { return recurse(0); }
 
-int returns_seven() { return 7; }
+// A box that stays open a while, as one a user reads does. The main thread
+// bodies below end normally as soon as they see it open: while another
+// thread's crash is being reported, that must not happen.
+std::atomic<bool> box_open{false};
 
-// Runs the body under the handler in a child process; the child ends with the
-// handler's status when exactly the crash box was recorded, else with 99.
-[[noreturn]] void run_and_check_box(int (*body)()) {
-  clear_recorded_messages();
-  const int status = platform_run_with_crash_handler(body);
-  const auto& boxes = recorded_messages();
-  const bool shown = boxes.size() == 1 && boxes[0].title == "hhahahah" &&
-                     boxes[0].text == "We are very pleased to see our intro crash";
-  std::_Exit(shown ? status : 99);
+void write_stderr(const std::string& text) { static_cast<void>(write(STDERR_FILENO, text.data(), text.size())); }
+
+void box_read_for_a_while(const char* title, const char* text) {
+  write_stderr(std::string("box: ") + title + ": " + text + "\n");
+  box_open = true;
+  std::this_thread::sleep_for(300ms);
 }
+
+void box_that_faults(const char* title, const char* text) {
+  write_stderr(std::string("box: ") + title + ": " + text + "\n");
+  write_to_a_protected_page();
+}
+
+int returns_when_a_box_opens() {
+  for (int i = 0; i < 1000 && !box_open; ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  return 0;
+}
+
+int faults_on_a_worker_thread() {
+  std::thread(write_to_a_protected_page).detach();
+  return returns_when_a_box_opens();
+}
+
+void fault_in_audio_callback(void*, Uint8*, int) { write_to_a_protected_page(); }
+
+int faults_in_the_audio_callback() {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    return 2;
+  }
+  SDL_AudioSpec wanted{};
+  wanted.freq = 44100;
+  wanted.format = AUDIO_F32SYS;
+  wanted.channels = 2;
+  wanted.samples = 1024;
+  wanted.callback = fault_in_audio_callback;
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+  if (device == 0) {
+    return 3;
+  }
+  SDL_PauseAudioDevice(device, 0);
+  return returns_when_a_box_opens();
+}
+
+void fault() { write_to_a_protected_page(); }
+
+int faults_in_an_exit_handler() {
+  std::atexit(fault);
+  std::exit(0);
+}
+
+void say_exit_handler_ran() { write_stderr("exit handler ran\n"); }
 
 struct CrashCase {
   const char* what;
   int (*body)();
+  MessageBoxHook box = box_read_for_a_while;
 };
 void PrintTo(const CrashCase& c, std::ostream* out) { *out << c.what; }
+
+// Runs the body under the handler in a death-test child. An exit handler
+// shows whether the process ended the normal way.
+[[noreturn]] void run_in_child(const CrashCase& c) {
+  platform_set_message_box_hook(c.box);
+  std::atexit(say_exit_handler_ran);
+  std::exit(platform_run_with_crash_handler(c.body));
+}
+
+int count_lines(const std::string& text, const std::string& line) {
+  std::istringstream lines(text);
+  int count = 0;
+  for (std::string next; std::getline(lines, next);) {
+    count += next == line;
+  }
+  return count;
+}
+
+// The message once on standard error, the box once, no exit handler.
+bool reported_once(const std::string& errors) {
+  const std::string message = "hhahahah: We are very pleased to see our intro crash";
+  return count_lines(errors, message) == 1 && count_lines(errors, "box: " + message) == 1 &&
+         count_lines(errors, "exit handler ran") == 0;
+}
 
 class CrashHandler : public testing::TestWithParam<CrashCase> {
  protected:
   static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-TEST_P(CrashHandler, ShowsTheCrashMessageAndEndsWithAFailureStatus) {
-  // The message also goes to standard error, title first.
-  EXPECT_EXIT(run_and_check_box(GetParam().body), testing::ExitedWithCode(CRASH_EXIT_STATUS),
-              "hhahahah: We are very pleased to see our intro crash");
+TEST_P(CrashHandler, ShowsTheCrashMessageOnceAndEndsAtOnceWithTheCrashStatus) {
+  EXPECT_EXIT(run_in_child(GetParam()), testing::ExitedWithCode(CRASH_EXIT_STATUS), testing::Truly(reported_once));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWayToCrash, CrashHandler,
-                         testing::Values(CrashCase{"RuntimeError", throws_runtime_error},
-                                         CrashCase{"ThrownInt", throws_int},
-                                         CrashCase{"Segv", writes_to_a_protected_page},
-                                         CrashCase{"Bus", reads_past_the_end_of_a_mapped_file},
-                                         CrashCase{"Fpe", divides_by_zero_with_the_trap_enabled},
-                                         CrashCase{"Ill", executes_an_illegal_instruction},
-                                         CrashCase{"StackOverflow", overflows_the_stack}),
-                         [](const testing::TestParamInfo<CrashCase>& param) { return param.param.what; });
+INSTANTIATE_TEST_SUITE_P(
+    EveryWayToCrash, CrashHandler,
+    testing::Values(
+        CrashCase{"RuntimeError", throws_runtime_error}, CrashCase{"ThrownInt", throws_int},
+        CrashCase{"Segv", writes_to_a_protected_page}, CrashCase{"Bus", reads_past_the_end_of_a_mapped_file},
+        CrashCase{"Fpe", divides_by_zero_with_the_trap_enabled}, CrashCase{"Ill", executes_an_illegal_instruction},
+        CrashCase{"StackOverflow", overflows_the_stack}, CrashCase{"WorkerThread", faults_on_a_worker_thread},
+        CrashCase{"AudioCallback", faults_in_the_audio_callback}, CrashCase{"ExitHandler", faults_in_an_exit_handler},
+        CrashCase{"FaultInTheBox", writes_to_a_protected_page, box_that_faults},
+        CrashCase{"FaultInTheBoxAfterAWorkerThread", faults_on_a_worker_thread, box_that_faults}),
+    [](const testing::TestParamInfo<CrashCase>& param) { return param.param.what; });
+
+int returns_seven() { return 7; }
 
 TEST(CrashHandlerQuiet, ANormalEndPassesTheStatusThroughWithoutAMessage) {
-  clear_recorded_messages();
+  int boxes = 0;
+  static int* counter = &boxes;
+  const MessageBoxHook previous = platform_set_message_box_hook([](const char*, const char*) { ++*counter; });
   EXPECT_EQ(platform_run_with_crash_handler(returns_seven), 7);
-  EXPECT_TRUE(recorded_messages().empty());
+  platform_set_message_box_hook(previous);
+  EXPECT_EQ(boxes, 0);
 }
 
 void sentinel_handler(int) {}

@@ -76,6 +76,7 @@ TEST_F(MediaTest, PlaysTheFileInRealTimeShowingItsPictures) {
   MediaPlayerHandle player = media_open("data/dance.avi");
   media_set_video_output(player.get(), {Shown::present, Shown::pump});
   EXPECT_EQ(Shown::pictures, 0);  // prerolled, nothing shown yet
+  EXPECT_FALSE(media_failed(player.get()));
 
   const double seconds = play_once(player.get());
   EXPECT_GE(seconds, 0.8);
@@ -89,6 +90,16 @@ TEST_F(MediaTest, PlaysTheFileInRealTimeShowingItsPictures) {
   EXPECT_LT(Shown::centre[0], 40);
   EXPECT_LT(Shown::centre[1], 40);
   EXPECT_GT(Shown::centre[2], 215);
+}
+
+TEST_F(MediaTest, WithoutSoundThePicturesKeepTheirPace) {
+  ASSERT_TRUE(make_test_video("data/dance.avi", RED_SECOND));
+  MediaPlayerHandle player = media_open("data/dance.avi", MediaAudio::none);
+  media_set_video_output(player.get(), {Shown::present, Shown::pump});
+  const double seconds = play_once(player.get());
+  EXPECT_GE(seconds, 0.8);
+  EXPECT_LT(seconds, 5.0);
+  EXPECT_GE(Shown::pictures, FIXTURE_FRAMES / 2);
 }
 
 TEST_F(MediaTest, ReplaysFromTheStartAfterTheEnd) {
@@ -118,10 +129,15 @@ TEST_F(MediaTest, WithoutAnOutputThePicturesAreDropped) {
 
 TEST_F(MediaTest, MissingOrUnplayableFileEndsEveryWaitAtOnce) {
   std::ofstream("data/noise.avi") << "RIFF, but nothing a demuxer could read";
-  for (const char* path : {"data/missing.avi", "data/noise.avi"}) {
+  std::ofstream("data/empty.avi").close();
+  std::ofstream("data/zeros.avi") << std::string(64 * 1024, '\0');
+  std::filesystem::create_directory("data/directory.avi");
+  for (const char* path :
+       {"data/missing.avi", "data/noise.avi", "data/empty.avi", "data/zeros.avi", "data/directory.avi"}) {
     Shown::reset();
     MediaPlayerHandle player = media_open(path);
     media_set_video_output(player.get(), {Shown::present, Shown::pump});
+    EXPECT_TRUE(media_failed(player.get())) << path;
     for (int pass = 0; pass < 2; ++pass) {
       EXPECT_LT(play_once(player.get()), 0.5) << path << " pass " << pass;
     }

@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -71,6 +72,10 @@ class Screen {
 
   WindowGeometry geometry(Window window) const;
 
+  // Frame extents (left, right, top, bottom) the window manager has set on
+  // the window, or none yet.
+  std::vector<long> frame_extents(Window window) const;
+
   std::pair<int, int> pointer() const {
     Window root = 0;
     Window child = 0;
@@ -104,6 +109,24 @@ WindowGeometry Screen::geometry(Window window) const {
   XGetGeometry(display_, window, &root, &x, &y, &g.width, &g.height, &border, &depth);
   XTranslateCoordinates(display_, window, root, 0, 0, &g.x, &g.y, &child);
   return g;
+}
+
+std::vector<long> Screen::frame_extents(Window window) const {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  std::vector<long> extents;
+  if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
+                         &type, &format, &count, &remaining, &data) == Success &&
+      data != nullptr) {
+    if (type == XA_CARDINAL && format == 32 && count == 4) {
+      extents.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + 4);
+    }
+    XFree(data);
+  }
+  return extents;
 }
 
 std::ostream& operator<<(std::ostream& out, const WindowGeometry& g) {
@@ -196,10 +219,100 @@ TEST_F(DisplayOnX11, AVideoFrameFillsTheFullScreenTopmostWindow) {
   }));
 }
 
+TEST_F(DisplayOnX11, VsyncIsAskedOfTheRendererOnlyWhenSet) {
+  const auto vsync = [] {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(SDL_GetRenderer(display_sdl_window()), &info);
+    return (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  };
+  EXPECT_FALSE(vsync());
+  DisplaySettings settings;
+  settings.vsync = true;
+  ASSERT_EQ(display_open("tuk", FRAME_WIDTH, FRAME_HEIGHT, settings), 1) << display_open_error();
+  EXPECT_TRUE(vsync());
+}
+
+TEST_F(DisplayOnX11, KeepAspectCentresFrameAndVideoOnBlack) {
+  DisplaySettings settings;
+  settings.keep_aspect = true;
+  ASSERT_EQ(display_open("tuk", FRAME_WIDTH, FRAME_HEIGHT, settings), 1) << display_open_error();
+  const Window window = x11_window();
+
+  // The 4:3 frame in a window twice as wide as that: bars left and right.
+  SDL_SetWindowPosition(display_sdl_window(), 0, 0);
+  SDL_SetWindowSize(display_sdl_window(), 1024, 384);
+  ASSERT_TRUE(eventually([&] {
+    return screen_.geometry(window) == WindowGeometry{0, 0, 1024, 384};
+  })) << screen_.geometry(window);
+  const std::vector<uint32_t> frame(static_cast<std::size_t>(FRAME_WIDTH) * FRAME_HEIGHT, 0xFF4080C0);
+  const auto filled = [&](int x, int y, int width, int height, uint32_t rgb) {
+    return screen_.read(x, y, width, height) == std::vector<uint32_t>(static_cast<std::size_t>(width) * height, rgb);
+  };
+  EXPECT_TRUE(eventually(
+      [&] { return filled(0, 0, 256, 384, 0) && filled(256, 0, 512, 384, 0x4080C0) && filled(768, 0, 256, 384, 0); },
+      [&] { display_update(frame.data()); }));
+
+  // A video twice as wide as high on the 1024 x 768 screen: bars above and below.
+  display_make_fullscreen_topmost();
+  ASSERT_TRUE(eventually([&] {
+    return screen_.geometry(window) == WindowGeometry{0, 0, 1024, 768};
+  })) << screen_.geometry(window);
+  const uint32_t video[2] = {0xFFF80000, 0xFF0000F8};
+  EXPECT_TRUE(eventually(
+      [&] {
+        return filled(0, 0, 1024, 128, 0) && filled(0, 128, 512, 512, 0xF80000) &&
+               filled(512, 128, 512, 512, 0x0000F8) && filled(0, 640, 1024, 128, 0);
+      },
+      [&] {
+        display_present_frame(reinterpret_cast<const uint8_t*>(video), 2, 1, 8);
+        display_pump_events();
+      }));
+}
+
 TEST_F(DisplayOnX11, HiddenCursorRestsNearTheTopLeftCorner) {
   display_hide_cursor();
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
   EXPECT_TRUE(eventually([&] { return screen_.pointer() == std::pair{1, 1}; }));
+}
+
+// Under a window manager (run inside with_window_manager.sh). The frame it
+// puts around a plain window of ours, of a fixed size as the display's is, is
+// the frame the display must allow for.
+TEST(DisplayUnderAWindowManager, OpensAtTheOuterSizeOfAFramedWindow) {
+  Screen screen;
+  ASSERT_TRUE(screen.open()) << "no X display";
+  Display* x = screen.x11();
+  // A window mapped while the manager is still starting may never be framed:
+  // map a fresh one until the manager has framed one.
+  std::vector<long> extents;
+  for (int attempt = 0; attempt < 10 && extents.empty(); ++attempt) {
+    const Window plain = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 100, 100, 0, 0, 0);
+    XSizeHints fixed_size{};
+    fixed_size.flags = PMinSize | PMaxSize;
+    fixed_size.min_width = fixed_size.max_width = 100;
+    fixed_size.min_height = fixed_size.max_height = 100;
+    XSetWMNormalHints(x, plain, &fixed_size);
+    XMapWindow(x, plain);
+    eventually([&] {
+      extents = screen.frame_extents(plain);
+      return !extents.empty();
+    });
+    XDestroyWindow(x, plain);
+    XSync(x, False);
+  }
+  ASSERT_EQ(extents.size(), 4u) << "no window manager setting frame extents";
+  ASSERT_GT(extents[0] + extents[1] + extents[2] + extents[3], 0) << "the window manager draws no frame";
+
+  ASSERT_EQ(display_open("tuk", FRAME_WIDTH, FRAME_HEIGHT), 1) << display_open_error();
+  const auto width = static_cast<unsigned>(FRAME_WIDTH + extents[0] + extents[1]);
+  const auto height = static_cast<unsigned>(FRAME_HEIGHT + extents[2] + extents[3]);
+  const WindowGeometry framed_size{static_cast<int>(1024 - width) >> 1, static_cast<int>(768 - height) >> 1, width,
+                                   height};
+  const Window window = x11_window();
+  EXPECT_TRUE(eventually([&] { return screen.geometry(window) == framed_size; }))
+      << screen.geometry(window) << ", expected " << framed_size;
+  EXPECT_TRUE(SDL_GetWindowFlags(display_sdl_window()) & SDL_WINDOW_BORDERLESS);
+  display_close();
 }
 
 }  // namespace

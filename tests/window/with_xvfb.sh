@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # with_xvfb.sh DEPTH COMMAND...: runs the command against a fresh 1024 x 768
-# Xvfb screen of the given depth. The server picks a free display number
+# Xvfb screen of the given depth; with_xvfb.sh WIDTHxHEIGHTxDEPTH COMMAND...
+# against a screen of that size. The server picks a free display number
 # itself (-displayfd), so runs in parallel never collide; it keeps its state
 # when a client leaves (-noreset).
 set -euo pipefail
-depth=$1
+screen=$1
 shift
+case $screen in
+  *x*) ;;
+  *) screen=1024x768x$screen ;;
+esac
 
 scratch=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 "1024x768x$depth" -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$scratch"' EXIT
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -85,7 +86,8 @@ int print_colour(Display* display, int x, int y, int width, int height) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Display* display = XOpenDisplay(nullptr);
+  const std::unique_ptr<Display, decltype(&XCloseDisplay)> connection(XOpenDisplay(nullptr), XCloseDisplay);
+  Display* display = connection.get();
   if (display == nullptr) {
     std::fprintf(stderr, "x11_tool: no X display\n");
     return 1;

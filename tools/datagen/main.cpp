@@ -1,5 +1,7 @@
 // tuk_datagen DIRECTORY: writes the demo's data set (pictures, tune, film)
-// into the directory. The same program always writes the same bytes.
+// into the directory. tuk_datagen --icons DIRECTORY: writes the program's
+// icons into the directory as a hicolor theme (256x256/apps/tuk.png,
+// 48x48/apps/tuk.png). The same program always writes the same bytes.
 
 #include "canvas/canvas.h"
 #include "render/render.h"
@@ -12,18 +14,37 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 // Read by LeakSanitizer in the sanitizer build. fontconfig 2.14 loses a few
 // blocks while parsing its configuration files on first use; they are not
 // ours to free.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
+namespace {
+
+void write_icons(const std::filesystem::path& theme) {
+  for (int size : {256, 48}) {
+    const std::filesystem::path apps = theme / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
+    std::filesystem::create_directories(apps);
+    write_file(apps / "tuk.png", png_encode(picture_icon(size).get()));
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+  const bool icons = argc == 3 && std::string_view(argv[1]) == "--icons";
+  if (argc != 2 && !icons) {
+    std::fprintf(stderr, "usage: %s DIRECTORY\n       %s --icons DIRECTORY\n", argv[0], argv[0]);
     return 2;
   }
   try {
+    if (icons) {
+      write_icons(argv[2]);
+      return 0;
+    }
     const std::filesystem::path directory = argv[1];
     std::filesystem::create_directories(directory);
     const auto write_picture = [&](const char* name, const OwnedCanvas& picture) {

@@ -261,3 +261,22 @@ OwnedCanvas picture_greetings() {
   ornament(picture, {centre + reach, top + 10.0}, 5, ICE);
   return picture.to_canvas();
 }
+
+OwnedCanvas picture_icon(int size) {
+  const double s = size;
+  Picture picture(size, size);
+  Path tile;
+  tile.rounded_rect(s * 0.03, s * 0.03, s * 0.97, s * 0.97, s * 0.2);
+  picture.fill(tile, paint_linear({0, 0}, {0, s}, {{0.0f, NAVY_LIGHT}, {1.0f, NAVY_DEEP}}));
+  // Moonlight behind the crystal, brightest at its heart.
+  Mask glow = raster_fill(tile, size, size);
+  picture.fill(glow,
+               paint_radial({s / 2, s / 2}, s * 0.5, {{0.0f, rgb(0x6FA3D0, 0.55f)}, {1.0f, rgb(0x6FA3D0, 0.0f)}}));
+  const Vec2 centre{s / 2, s / 2};
+  const Path crystal = size >= 128 ? snowflake_path(centre, s * 0.4) : snowflake_small_path(centre, s * 0.4);
+  Mask shine = raster_fill(crystal, size, size);
+  mask_blur(shine, s / 64);
+  picture.fill(shine, paint_solid(ICE_LIGHT), 0.8f);
+  picture.fill(crystal, paint_solid(WHITE));
+  return picture.to_canvas();
+}

@@ -20,3 +20,8 @@ OwnedCanvas picture_greetings();
 OwnedCanvas picture_card();      // a winter card
 OwnedCanvas picture_closing();   // "right.png": a moonlit window and a farewell
 OwnedCanvas picture_scroller();  // "scroll.png": the long text that rises beside the snow
+
+// The program's icon, `size` pixels square: the crystal on a night-blue tile
+// with rounded corners (transparent outside them). Small sizes get the
+// simpler crystal.
+OwnedCanvas picture_icon(int size);

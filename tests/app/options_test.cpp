@@ -1,0 +1,92 @@
+#include "app/build_info.h"
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::variant<Options, OptionsExit> parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "tuk");
+  return options_parse(args);
+}
+
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+bool operator==(const Options& a, const Options& b) {
+  return a.data_dir == b.data_dir && a.windowed == b.windowed && a.zoom == b.zoom && a.keep_aspect == b.keep_aspect &&
+         a.vsync == b.vsync && a.mute == b.mute;
+}
+
+TEST(OptionsTest, CommandLinesThatRunTheShow) {
+  const std::string here = std::filesystem::current_path().string();
+  struct Case {
+    std::vector<const char*> args;
+    std::function<void(Options&)> expect;  // what the options differ in from the defaults
+  };
+  const Case cases[] = {
+      {{}, [](Options&) {}},
+      {{"--windowed"}, [](Options& o) { o.windowed = true; }},
+      {{"--zoom", "2"}, [](Options& o) { o.zoom = 2; }},
+      {{"--zoom=4"}, [](Options& o) { o.zoom = 4; }},
+      {{"--zoom", "4", "--zoom", "1"}, [](Options& o) { o.zoom = 1; }},
+      {{"--data", here.c_str()}, [&](Options& o) { o.data_dir = here; }},
+      {{"--mute", "--vsync", "--keep-aspect", "--zoom", "2", "--windowed", "--data", "."},
+       [](Options& o) { o = {".", true, 2, true, true, true}; }},
+  };
+  for (const Case& c : cases) {
+    std::variant<Options, OptionsExit> parsed = parse(c.args);
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed))
+        << c.args.size() << " arguments: " << std::get<OptionsExit>(parsed).err;
+    Options expected;
+    c.expect(expected);
+    EXPECT_TRUE(std::get<Options>(parsed) == expected) << c.args.size() << " arguments";
+  }
+}
+
+TEST(OptionsTest, CommandLinesThatEndAtOnce) {
+  struct Case {
+    std::vector<const char*> args;
+    int status;
+    std::string out;  // first line
+    std::string err;  // first line
+  };
+  const std::string version = "tuk " + std::string(TUK_VERSION);
+  const Case cases[] = {
+      {{"--version"}, 0, version, ""},
+      {{"--help"}, 0, version + ": a real-time winter demo drawn by the CPU", ""},
+      {{"-h"}, 0, version + ": a real-time winter demo drawn by the CPU", ""},
+      {{"--fullscreen"}, 2, "", "tuk: The following argument was not expected: --fullscreen"},
+      {{"dance.avi"}, 2, "", "tuk: The following argument was not expected: dance.avi"},
+      {{"--zoom", "3"}, 2, "", "tuk: --zoom: must be 1, 2 or 4, not 3"},
+      {{"--zoom", "two"}, 2, "", "tuk: --zoom: must be 1, 2 or 4, not two"},
+      {{"--zoom"}, 2, "", "tuk: --zoom: 1 required 1|2|4 missing"},
+      {{"--data"}, 2, "", "tuk: --data: 1 required DIR missing"},
+      {{"--data", "/nonexistent/tuk"}, 2, "", "tuk: --data: Directory does not exist: /nonexistent/tuk"},
+  };
+  for (const Case& c : cases) {
+    std::variant<Options, OptionsExit> parsed = parse(c.args);
+    ASSERT_TRUE(std::holds_alternative<OptionsExit>(parsed)) << c.args[0];
+    const OptionsExit& exit = std::get<OptionsExit>(parsed);
+    EXPECT_EQ(exit.status, c.status) << c.args[0];
+    EXPECT_EQ(first_line(exit.out), c.out) << c.args[0];
+    EXPECT_EQ(first_line(exit.err), c.err) << c.args[0];
+    if (c.status != 0) {
+      EXPECT_EQ(exit.err.substr(exit.err.find('\n') + 1), "Run with --help for more information.\n");
+    }
+  }
+}
+
+TEST(OptionsTest, HelpNamesEveryOptionTheKeysAndTheExitStatuses) {
+  const std::string help = std::get<OptionsExit>(parse({"--help"})).out;
+  for (const char* text : {"--help", "--version", "--data DIR", "--windowed", "--zoom 1|2|4", "--keep-aspect",
+                           "--vsync", "--mute", "Escape", "Alt+1", "TUK_DATA", "Exit status"}) {
+    EXPECT_NE(help.find(text), std::string::npos) << text;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# install_test.sh BUILD_DIR SOURCE_DIR X11_TOOL VERSION FILE_LIST DATA_SET, run inside
+# with_xvfb.sh on a 1920 x 1080 screen: installs the build into a temporary
+# prefix and checks what landed there, then runs the installed tuk from /.
+set -euo pipefail
+build=$1
+source_dir=$2
+x11_tool=$3
+version=$4
+file_list=$5
+data_set=$6
+scratch=$(mktemp -d)
+source "$source_dir/tests/window/tuk_test_lib.sh"
+unset TUK_DATA
+prefix=$scratch/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+# Every file in its standard place, and nothing else.
+diff <(cd "$prefix" && find . -type f | sed 's|^\./||' | sort) "$file_list" || fail "installed files differ"
+for file in "$prefix"/share/tuk/*; do
+  cmp -s "$file" "$data_set/$(basename "$file")" || fail "$file differs from the generated one"
+done
+desktop-file-validate "$prefix/share/applications/tuk.desktop" || fail "desktop entry"
+appstreamcli validate --no-net "$prefix"/share/metainfo/*.metainfo.xml >/dev/null || fail "AppStream metadata"
+for size in 256 48; do
+  [ "$(identify -format '%wx%h' "$prefix/share/icons/hicolor/${size}x$size/apps/tuk.png")" = "${size}x$size" ] ||
+    fail "the $size icon has the wrong size"
+done
+
+# The man page renders without warnings; it and the README name every option --help lists.
+man_text=$scratch/tuk.6.txt
+warnings=$(LC_ALL=C MANWIDTH=200 man --warnings -l "$prefix/share/man/man6/tuk.6.gz" 2>&1 >"$man_text")
+[ -z "$warnings" ] || fail "man page: $warnings"
+options=$(cd / && "$prefix/bin/tuk" --help | grep -o -- '--[a-z-]*' | sort -u)
+[ "$(echo "$options" | wc -l)" -ge 8 ] || fail "--help lists too few options: $options"
+for option in $options; do
+  grep -q -- "$option" "$man_text" || fail "the man page does not name $option"
+  grep -q -- "\`$option" "$source_dir/README.md" || fail "the README does not name $option"
+done
+
+# The command line of the installed binary, from /, with no display: what
+# ends at once opens nothing.
+while IFS=';' read -r arguments status first_out first_err; do
+  set +e
+  # shellcheck disable=SC2086
+  (cd / && env -u DISPLAY "$prefix/bin/tuk" $arguments >"$scratch/out" 2>"$scratch/err")
+  actual=$?
+  set -e
+  [ "$actual" = "$status" ] || fail "tuk $arguments: status $actual, expected $status"
+  [ "$(head -n 1 "$scratch/out")" = "$first_out" ] || fail "tuk $arguments: out '$(head -n 1 "$scratch/out")'"
+  [ "$(head -n 1 "$scratch/err")" = "$first_err" ] || fail "tuk $arguments: err '$(head -n 1 "$scratch/err")'"
+done <<TABLE
+--version;0;tuk $version;
+--help;0;tuk $version: a real-time winter demo drawn by the CPU;
+--fullscreen;2;;tuk: The following argument was not expected: --fullscreen
+--zoom 3;2;;tuk: --zoom: must be 1, 2 or 4, not 3
+--zoom;2;;tuk: --zoom: 1 required 1|2|4 missing
+TABLE
+
+# The tree moved elsewhere still finds its data beside the binary.
+mv "$prefix" "$scratch/moved"
+cd /
+start_tuk "$scratch/moved/bin/tuk" --windowed
+wait_for "704,348 512x384" geometry
+wait_for mixed colour 969 476 247 256
+[ -z "$(own_error_lines)" ] || fail "unexpected: $(own_error_lines)"
+quit_with_escape
+echo PASS

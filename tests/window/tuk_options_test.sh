@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# tuk_options_test.sh TUK X11_TOOL DATA_DIR SCENARIO, run inside with_xvfb.sh
+# on a 1920 x 1080 screen. tuk runs as a copy of its own in an empty working
+# directory (so neither the build's data set nor anything beside the binary is
+# found), TUK_DATA unset. DATA_DIR holds a complete data set. Scenarios:
+#   windowed_zoom  --windowed --zoom 2: the window opens at twice its size,
+#                  centred, and stays there with the cursor where it was;
+#                  Alt+1 still zooms
+#   keep_aspect    --keep-aspect: the full-screen 4:3 frame between black bars
+#   mute           --mute opens no audio device (SDL's disk driver writes no
+#                  file); the same run without it does
+#   data_option    --data DATA_DIR: the pictures show, no hint
+#   data_env       TUK_DATA=DATA_DIR: the same
+#   data_none      no data set anywhere: the one-line hint, and the show runs
+set -euo pipefail
+x11_tool=$(realpath "$2")
+data=$(realpath "$3")
+scenario=$4
+scratch=$(mktemp -d)
+source "$(dirname "$0")/tuk_test_lib.sh"
+mkdir "$scratch/program" "$scratch/work"
+cp "$1" "$scratch/program/tuk"
+tuk=$scratch/program/tuk
+cd "$scratch/work"
+unset TUK_DATA
+
+# The 512 x 384 window centred on the screen, and the intro picture's place
+# in it: (265, 128), 247 x 256.
+WINDOWED="704,348 512x384"
+picture() { colour 969 476 247 256; }
+
+case $scenario in
+  windowed_zoom)
+    xdotool mousemove 1500 900
+    start_tuk "$tuk" --windowed --zoom 2
+    wait_for "448,156 1024x768" geometry
+    # Grey means scene frames are being drawn: the video set-up is long past.
+    wait_for 808080 colour 448 156 510 768
+    [ "$(geometry)" = "448,156 1024x768" ] || fail "the window moved: $(geometry)"
+    [ "$(xdotool getmouselocation | cut -d' ' -f1,2)" = "x:1500 y:900" ] || fail "the cursor moved"
+    xdotool windowfocus --sync "$window" key alt+1
+    wait_for "$WINDOWED" geometry
+    quit_with_escape
+    ;;
+  keep_aspect)
+    start_tuk "$tuk" --keep-aspect
+    wait_for "0,0 1920x1080" geometry
+    # 512 x 384 scaled by 1080 / 384 is 1440 wide: 240 columns of black each side.
+    wait_for 808080 colour 240 0 715 1080
+    wait_for FFFFFF colour 965 0 715 1080
+    wait_for 000000 colour 0 0 240 1080
+    wait_for 000000 colour 1680 0 240 1080
+    quit_with_escape
+    ;;
+  mute)
+    for run in muted audible; do
+      flags=(--windowed --data "$data")
+      [ "$run" = muted ] && flags+=(--mute)
+      rm -f "$scratch/audio.raw"
+      start_tuk SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$scratch/audio.raw" "$tuk" "${flags[@]}"
+      wait_for "$WINDOWED" geometry
+      wait_for mixed picture
+      if [ "$run" = muted ]; then
+        sleep 0.5
+        [ ! -e "$scratch/audio.raw" ] || fail "--mute opened the audio device"
+      else
+        wait_for yes bash -c "[ -s '$scratch/audio.raw' ] && echo yes"
+      fi
+      quit_with_escape
+    done
+    ;;
+  data_option | data_env)
+    if [ "$scenario" = data_option ]; then
+      start_tuk "$tuk" --windowed --data "$data"
+    else
+      start_tuk TUK_DATA="$data" "$tuk" --windowed
+    fi
+    wait_for "$WINDOWED" geometry
+    wait_for mixed picture
+    [ -z "$(own_error_lines)" ] || fail "unexpected: $(own_error_lines)"
+    quit_with_escape
+    ;;
+  data_none)
+    start_tuk "$tuk" --windowed
+    wait_for "$WINDOWED" geometry
+    wait_for 808080 colour 704 348 255 384
+    wait_for FFFFFF picture
+    expected="tuk: no data set in ./, ./data/; make it with tuk_datagen DIR (tools/datagen) and run tuk --data DIR or set TUK_DATA=DIR"
+    [ "$(own_error_lines)" = "$expected" ] || fail "hint: '$(own_error_lines)'"
+    kill -0 "$tuk_pid" || fail "tuk did not keep running"
+    quit_with_escape
+    ;;
+  *)
+    fail "unknown scenario $scenario"
+    ;;
+esac
+echo "PASS: $scenario"
