@@ -3,6 +3,7 @@
 #include "app/music.h"
 #include "app/options.h"
 #include "app/present.h"
+#include "app/record.h"
 #include "app/scene.h"
 #include "app/timer.h"
 #include "app/video.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr const char* MUSIC_FILE = "data/kelvra.mod";
-
 // The command line, parsed before the crash handler takes over.
 const Options* options = nullptr;
 
@@ -32,7 +31,6 @@ DisplaySettings display_settings(const Options& chosen) {
 }
 
 int run_demo() {
-  asset_source.data_dirs = data_places(data_place_inputs(options->data_dir));
   if (display_open("tuk", WIDTH, WINDOW_HEIGHT, display_settings(*options)) == 0) {
     std::fprintf(stderr, "tuk: cannot open the display: %s\n", display_open_error());
     return 1;
@@ -72,6 +70,24 @@ int run_demo() {
   }
 }
 
+int run_recording() {
+  RecordSettings settings;
+  settings.path = options->record_path;
+  settings.fps = options->fps;
+  settings.scale = options->scale;
+  settings.quality = options->quality;
+  return record_show(settings);
+}
+
+int run_still() {
+  StillSettings settings;
+  settings.seconds = options->still_seconds;
+  settings.path = options->still_path;
+  settings.fps = options->fps;
+  settings.scale = options->scale;
+  return record_still(settings);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,5 +98,12 @@ int main(int argc, char** argv) {
     return exit->status;
   }
   options = &std::get<Options>(parsed);
+  asset_source.data_dirs = data_places(data_place_inputs(options->data_dir));
+  if (!options->record_path.empty()) {
+    return platform_run_with_crash_handler(run_recording);
+  }
+  if (options->still) {
+    return platform_run_with_crash_handler(run_still);
+  }
   return platform_run_with_crash_handler(run_demo);
 }

@@ -4,7 +4,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -12,11 +18,29 @@ constexpr const char* FOOTER = R"(Keys:
   Escape, or closing the window   quit (also during the film)
   Alt+1, Alt+2, Alt+4             window at 1, 2 or 4 times its opening size
 
+--record and --still need no display and no sound card. The recording runs
+the show on a clock of its own, frame by frame, and is faster than watching.
+
 The data set is looked up in the working directory, then in its data/, then
 in the --data directory, in $TUK_DATA and in <prefix>/share/tuk.
 
 Exit status: 0 at the end of the show or on quit, 1 when no display can be
-opened, 2 for a wrong command line, 70 after a crash.)";
+opened or a recording fails, 2 for a wrong command line or a refused
+recording, 70 after a crash, 128 + the signal when a recording is stopped
+(130 for Ctrl+C).)";
+
+const std::map<std::string, EncoderQuality> QUALITIES{
+    {"low", EncoderQuality::low}, {"medium", EncoderQuality::medium}, {"high", EncoderQuality::high}};
+
+// A moment of the show in seconds: a finite decimal number, 0 or more.
+std::optional<double> moment(const std::string& text) {
+  char* end = nullptr;
+  const double seconds = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0) {
+    return std::nullopt;
+  }
+  return seconds;
+}
 
 // One line naming what is wrong, then where to read more.
 std::string failure_message(const CLI::App*, const CLI::Error& error) {
@@ -50,8 +74,69 @@ std::variant<Options, OptionsExit> options_parse(std::span<const char* const> ar
   app.add_flag("--vsync", options.vsync, "Present in step with the display's refresh");
   app.add_flag("--mute", options.mute, "Open no audio device; the show runs silent");
 
+  CLI::Option* record =
+      app.add_option("--record", options.record_path, "Record the whole show with its sound into FILE (.mp4 or .webm)")
+          ->type_name("FILE");
+  std::pair<std::string, std::string> still;
+  CLI::Option* still_option =
+      app.add_option("--still", still, "Write the frame shown SECONDS into the show as a PNG picture")
+          ->type_name("SECONDS FILE.png");
+  CLI::Option* scale =
+      app.add_option("--scale", options.scale, "Record or picture the frame at 1 to 8 times its size (default 2)")
+          ->check(CLI::Range(1, 8).description(""))
+          ->type_name("1..8");
+  CLI::Option* fps = app.add_option("--fps", options.fps, "Frames a second of the recording or still (default 60)")
+                         ->check(CLI::Range(1, 240).description(""))
+                         ->type_name("1..240");
+  std::string quality_name;
+  CLI::Option* quality =
+      app.add_option("--quality", quality_name, "Picture and sound quality of the recording (default medium)")
+          ->check(CLI::Validator(
+              [](const std::string& value) {
+                return QUALITIES.contains(value) ? std::string() : "must be low, medium or high, not " + value;
+              },
+              ""))
+          ->type_name("low|medium|high");
+  // A recording or a still opens no window and no sound device. Checked
+  // after parsing rather than declared, which would crowd --help.
+  const std::array live_options{app.get_option("--windowed"), app.get_option("--zoom"), app.get_option("--keep-aspect"),
+                                app.get_option("--vsync"), app.get_option("--mute")};
+  const auto check_combinations = [&] {
+    if (record->count() > 0 && still_option->count() > 0) {
+      throw CLI::ExcludesError("--record", "--still");
+    }
+    for (CLI::Option* instead : {record, still_option}) {
+      for (CLI::Option* live : live_options) {
+        if (instead->count() > 0 && live->count() > 0) {
+          throw CLI::ExcludesError(instead->get_name(), live->get_name());
+        }
+      }
+    }
+    for (CLI::Option* setting : {scale, fps}) {
+      if (setting->count() > 0 && record->count() == 0 && still_option->count() == 0) {
+        throw CLI::RequiresError(setting->get_name(), "--record or --still");
+      }
+    }
+    if (quality->count() > 0 && record->count() == 0) {
+      throw CLI::RequiresError("--quality", "--record");
+    }
+  };
+
   try {
     app.parse(static_cast<int>(args.size()), args.data());
+    check_combinations();
+    if (still_option->count() > 0) {
+      const std::optional<double> seconds = moment(still.first);
+      if (!seconds) {
+        throw CLI::ValidationError("--still", "SECONDS must be a number of seconds, 0 or more, not " + still.first);
+      }
+      options.still = true;
+      options.still_seconds = *seconds;
+      options.still_path = still.second;
+    }
+    if (quality->count() > 0) {
+      options.quality = QUALITIES.at(quality_name);
+    }
   } catch (const CLI::ParseError& error) {
     std::ostringstream out;
     std::ostringstream err;

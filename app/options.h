@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/record.h"
+#include "platform/encoder.h"
+
 #include <span>
 #include <string>
 #include <variant>
@@ -15,6 +18,15 @@ struct Options {
   bool keep_aspect = false;  // --keep-aspect: frame and film keep their aspect, centred on black
   bool vsync = false;        // --vsync: presents wait for the display's refresh
   bool mute = false;         // --mute: no audio device is opened
+
+  // Instead of playing the show: record it, or write one moment as a picture.
+  std::string record_path;  // --record FILE: the show into a video file; empty: no recording
+  bool still = false;       // --still SECONDS FILE.png: one frame as a picture
+  double still_seconds = 0;
+  std::string still_path;
+  int scale = RECORD_DEFAULT_SCALE;                 // --scale K: the frame K times as wide and high
+  int fps = SHOW_DEFAULT_FPS;                       // --fps N: frames a second on the virtual clock
+  EncoderQuality quality = EncoderQuality::medium;  // --quality low|medium|high
 };
 
 // What main does instead of running the show: print `out` on standard output

@@ -1,5 +1,6 @@
 #include "canvas/rescale.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -50,4 +51,26 @@ void canvas_rescale(Canvas& canvas, float factor_x, float factor_y) {
   scaled.has_alpha = canvas.has_alpha;
   canvas_release(canvas);
   canvas = scaled;
+}
+
+void canvas_enlarge(const Canvas& source, Canvas& target, int32_t factor) {
+  if (factor < 1 || source.pixels == nullptr || target.pixels == nullptr ||
+      static_cast<int64_t>(source.width) * factor != target.width ||
+      static_cast<int64_t>(source.height) * factor != target.height) {
+    return;
+  }
+  const auto source_width = static_cast<std::size_t>(source.width);
+  const auto target_width = static_cast<std::size_t>(target.width);
+  for (std::size_t y = 0; y < static_cast<std::size_t>(source.height); ++y) {
+    const uint32_t* from = source.pixels + y * source_width;
+    uint32_t* first_row = target.pixels + y * factor * target_width;
+    uint32_t* to = first_row;
+    for (std::size_t x = 0; x < source_width; ++x) {
+      to = std::fill_n(to, factor, from[x]);
+    }
+    // The other rows of the block repeat the first.
+    for (int32_t copy = 1; copy < factor; ++copy) {
+      std::copy_n(first_row, target_width, first_row + copy * target_width);
+    }
+  }
 }

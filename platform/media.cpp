@@ -1,26 +1,12 @@
 #include "platform/media.h"
 
+#include "platform/gst_pointer.h"
+
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
 #include <memory>
-
-namespace {
-
-struct GstObjectUnref {
-  void operator()(gpointer object) const { gst_object_unref(object); }
-};
-template <typename T>
-using GstPointer = std::unique_ptr<T, GstObjectUnref>;
-
-// A new element whose floating reference is ours.
-GstPointer<GstElement> make_element(const char* factory) {
-  GstElement* element = gst_element_factory_make(factory, nullptr);
-  return GstPointer<GstElement>(element ? GST_ELEMENT(gst_object_ref_sink(element)) : nullptr);
-}
-
-}  // namespace
 
 struct MediaPlayer {
   GstPointer<GstElement> pipeline;  // a playbin; null when it could not be built
@@ -48,7 +34,7 @@ constexpr GstClockTime PREROLL_TIMEOUT = 30 * GST_SECOND;
 // that throws the samples away in real time, so that a machine without sound
 // (or a muted run) still plays the video at its own pace.
 GstPointer<GstElement> make_audio_sink(MediaAudio audio) {
-  GstPointer<GstElement> sink = audio == MediaAudio::output ? make_element("autoaudiosink") : nullptr;
+  GstPointer<GstElement> sink = audio == MediaAudio::output ? make_gst_element("autoaudiosink") : nullptr;
   if (sink) {
     const bool works = gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
     gst_element_set_state(sink.get(), GST_STATE_NULL);
@@ -56,7 +42,7 @@ GstPointer<GstElement> make_audio_sink(MediaAudio audio) {
       return sink;
     }
   }
-  sink = make_element("fakesink");
+  sink = make_gst_element("fakesink");
   if (sink) {
     g_object_set(sink.get(), "sync", TRUE, nullptr);
   }
@@ -64,7 +50,7 @@ GstPointer<GstElement> make_audio_sink(MediaAudio audio) {
 }
 
 GstPointer<GstElement> make_video_sink() {
-  GstPointer<GstElement> sink = make_element("appsink");
+  GstPointer<GstElement> sink = make_gst_element("appsink");
   if (!sink) {
     return sink;
   }
@@ -116,7 +102,7 @@ MediaPlayerHandle media_open(const char* path, MediaAudio audio) {
     return MediaPlayerHandle(player.release());
   }
   std::unique_ptr<gchar, decltype(&g_free)> uri(gst_filename_to_uri(path, nullptr), g_free);
-  GstPointer<GstElement> pipeline = make_element("playbin");
+  GstPointer<GstElement> pipeline = make_gst_element("playbin");
   GstPointer<GstElement> video_sink = make_video_sink();
   GstPointer<GstElement> audio_sink = make_audio_sink(audio);
   if (!uri || !pipeline || !video_sink || !audio_sink) {

@@ -1,7 +1,8 @@
 #include "platform/sound.h"
 
+#include "platform/sound_render.h"
+
 #include <SDL.h>
-#include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,10 +12,7 @@
 #include <vector>
 
 struct SoundSong {
-  struct ModuleDeleter {
-    void operator()(openmpt_module* decoder) const { openmpt_module_destroy(decoder); }
-  };
-  std::unique_ptr<openmpt_module, ModuleDeleter> module;
+  SoundRenderHandle render;
 };
 
 namespace {
@@ -38,8 +36,7 @@ void fill_output(void*, Uint8* stream, int length) {
   const std::span<float> samples(reinterpret_cast<float*>(stream), static_cast<std::size_t>(length) / sizeof(float));
   std::size_t frames_written = 0;
   if (current_song && !song_channel_paused.load(std::memory_order_relaxed)) {
-    frames_written = openmpt_module_read_interleaved_float_stereo(current_song->module.get(), output_rate,
-                                                                  samples.size() / OUTPUT_CHANNELS, samples.data());
+    frames_written = sound_render_read(current_song->render.get(), output_rate, samples);
   }
   std::fill(samples.begin() + static_cast<std::ptrdiff_t>(frames_written * OUTPUT_CHANNELS), samples.end(), 0.0f);
 }
@@ -82,15 +79,12 @@ SoundSong* sound_load_song(const void* data, int size) {
   if (!data || size <= 0) {
     return nullptr;
   }
-  openmpt_module* module =
-      openmpt_module_create_from_memory2(data, static_cast<std::size_t>(size), openmpt_log_func_silent, nullptr,
-                                         openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
-  if (!module) {
+  SoundRenderHandle render = sound_render_open(data, static_cast<std::size_t>(size));
+  if (!render) {
     return nullptr;
   }
-  openmpt_module_set_repeat_count(module, -1);
   auto song = std::make_unique<SoundSong>();
-  song->module.reset(module);
+  song->render = std::move(render);
   songs.push_back(std::move(song));
   return songs.back().get();
 }
@@ -100,7 +94,7 @@ int sound_play_song(SoundSong* song) {
     return 0;
   }
   SDL_LockAudioDevice(device);
-  openmpt_module_set_position_seconds(song->module.get(), 0.0);
+  sound_render_rewind(song->render.get());
   current_song = song;
   SDL_UnlockAudioDevice(device);
   return 1;

@@ -19,7 +19,9 @@ std::string first_line(const std::string& text) { return text.substr(0, text.fin
 
 bool operator==(const Options& a, const Options& b) {
   return a.data_dir == b.data_dir && a.windowed == b.windowed && a.zoom == b.zoom && a.keep_aspect == b.keep_aspect &&
-         a.vsync == b.vsync && a.mute == b.mute;
+         a.vsync == b.vsync && a.mute == b.mute && a.record_path == b.record_path && a.still == b.still &&
+         a.still_seconds == b.still_seconds && a.still_path == b.still_path && a.scale == b.scale && a.fps == b.fps &&
+         a.quality == b.quality;
 }
 
 TEST(OptionsTest, CommandLinesThatRunTheShow) {
@@ -36,7 +38,34 @@ TEST(OptionsTest, CommandLinesThatRunTheShow) {
       {{"--zoom", "4", "--zoom", "1"}, [](Options& o) { o.zoom = 1; }},
       {{"--data", here.c_str()}, [&](Options& o) { o.data_dir = here; }},
       {{"--mute", "--vsync", "--keep-aspect", "--zoom", "2", "--windowed", "--data", "."},
-       [](Options& o) { o = {".", true, 2, true, true, true}; }},
+       [](Options& o) {
+         o.data_dir = ".";
+         o.windowed = o.keep_aspect = o.vsync = o.mute = true;
+         o.zoom = 2;
+       }},
+      {{"--record", "show.mp4"}, [](Options& o) { o.record_path = "show.mp4"; }},
+      {{"--record", "show.webm", "--fps", "25", "--scale", "1", "--quality", "high", "--data", "."},
+       [](Options& o) {
+         o.record_path = "show.webm";
+         o.fps = 25;
+         o.scale = 1;
+         o.quality = EncoderQuality::high;
+         o.data_dir = ".";
+       }},
+      {{"--still", "42", "moment.png"},
+       [](Options& o) {
+         o.still = true;
+         o.still_seconds = 42;
+         o.still_path = "moment.png";
+       }},
+      {{"--still", "0.5", "a.png", "--scale", "4", "--fps", "30", "--still", "7", "b.png"},
+       [](Options& o) {
+         o.still = true;
+         o.still_seconds = 7;
+         o.still_path = "b.png";
+         o.scale = 4;
+         o.fps = 30;
+       }},
   };
   for (const Case& c : cases) {
     std::variant<Options, OptionsExit> parsed = parse(c.args);
@@ -67,6 +96,23 @@ TEST(OptionsTest, CommandLinesThatEndAtOnce) {
       {{"--zoom"}, 2, "", "tuk: --zoom: 1 required 1|2|4 missing"},
       {{"--data"}, 2, "", "tuk: --data: 1 required DIR missing"},
       {{"--data", "/nonexistent/tuk"}, 2, "", "tuk: --data: Directory does not exist: /nonexistent/tuk"},
+      {{"--record", "a.mp4", "--still", "1", "b.png"}, 2, "", "tuk: --record excludes --still"},
+      {{"--record", "a.mp4", "--windowed"}, 2, "", "tuk: --record excludes --windowed"},
+      {{"--still", "1", "b.png", "--mute"}, 2, "", "tuk: --still excludes --mute"},
+      {{"--zoom", "2", "--record", "a.mp4"}, 2, "", "tuk: --record excludes --zoom"},
+      {{"--scale", "2"}, 2, "", "tuk: --scale requires --record or --still"},
+      {{"--fps", "30", "--windowed"}, 2, "", "tuk: --fps requires --record or --still"},
+      {{"--quality", "high"}, 2, "", "tuk: --quality requires --record"},
+      {{"--still", "1", "b.png", "--quality", "high"}, 2, "", "tuk: --quality requires --record"},
+      {{"--record", "a.mp4", "--scale", "9"}, 2, "", "tuk: --scale: Value 9 not in range 1 to 8"},
+      {{"--record", "a.mp4", "--fps", "0"}, 2, "", "tuk: --fps: Value 0 not in range 1 to 240"},
+      {{"--record", "a.mp4", "--fps", "241"}, 2, "", "tuk: --fps: Value 241 not in range 1 to 240"},
+      {{"--record", "a.mp4", "--quality", "best"}, 2, "", "tuk: --quality: must be low, medium or high, not best"},
+      {{"--record"}, 2, "", "tuk: --record: 1 required FILE missing"},
+      {{"--still", "-1", "b.png"}, 2, "", "tuk: --still: SECONDS must be a number of seconds, 0 or more, not -1"},
+      {{"--still", "nan", "b.png"}, 2, "", "tuk: --still: SECONDS must be a number of seconds, 0 or more, not nan"},
+      {{"--still", "soon", "b.png"}, 2, "", "tuk: --still: SECONDS must be a number of seconds, 0 or more, not soon"},
+      {{"--still", "1"}, 2, "", "tuk: --still: 2 required SECONDS FILE.png missing"},
   };
   for (const Case& c : cases) {
     std::variant<Options, OptionsExit> parsed = parse(c.args);
@@ -84,7 +130,8 @@ TEST(OptionsTest, CommandLinesThatEndAtOnce) {
 TEST(OptionsTest, HelpNamesEveryOptionTheKeysAndTheExitStatuses) {
   const std::string help = std::get<OptionsExit>(parse({"--help"})).out;
   for (const char* text : {"--help", "--version", "--data DIR", "--windowed", "--zoom 1|2|4", "--keep-aspect",
-                           "--vsync", "--mute", "Escape", "Alt+1", "TUK_DATA", "Exit status"}) {
+                           "--vsync", "--mute", "--record FILE", "--still SECONDS FILE.png", "--scale 1..8",
+                           "--fps 1..240", "--quality low|medium|high", "Escape", "Alt+1", "TUK_DATA", "Exit status"}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   }
 }

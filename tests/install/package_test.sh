@@ -33,6 +33,11 @@ for package in gstreamer1.0-plugins-base gstreamer1.0-plugins-good libc6 libsdl2
                libgstreamer1.0-0 libminizip1; do
   [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
+# Recording .mp4 files is optional: its encoders are recommended, not required.
+[ "$(field Recommends)" = "gstreamer1.0-plugins-ugly, gstreamer1.0-libav" ] || fail "Recommends: $(field Recommends)"
+for package in gstreamer1.0-plugins-ugly gstreamer1.0-libav; do
+  [[ ", $depends," != *", $package"[\ ,]* ]] || fail "Depends names $package: $depends"
+done
 
 diff <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./||' | sort) "$file_list" ||
   fail "packaged files differ"

@@ -1,4 +1,5 @@
 #include "platform/sound.h"
+#include "platform/sound_render.h"
 #include "tests/support/disk_audio.h"
 #include "tests/support/recorded_messages.h"
 #include "tests/support/tracker_module.h"
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -113,6 +115,27 @@ TEST_F(SoundTest, ExitWhilePlayingEndsCleanly) {
         std::exit(0);
       },
       testing::ExitedWithCode(0), "");
+}
+
+TEST(SoundRenderTest, RendersTheSameSamplesEveryTimeFromTheStart) {
+  const auto module = make_tracker_module();
+  SoundRenderHandle first = sound_render_open(module.data(), module.size());
+  SoundRenderHandle second = sound_render_open(module.data(), module.size());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  std::vector<float> a(2 * 4800);
+  std::vector<float> b(a.size());
+  EXPECT_EQ(sound_render_read(first.get(), 48000, a), 4800u);
+  EXPECT_EQ(sound_render_read(second.get(), 48000, b), 4800u);
+  EXPECT_TRUE(is_audible(a));
+  EXPECT_EQ(a, b);
+  // Further on it differs, and rewinding brings the start back.
+  sound_render_read(first.get(), 48000, b);
+  EXPECT_NE(a, b);
+  sound_render_rewind(first.get());
+  sound_render_read(first.get(), 48000, b);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(sound_render_open(module.data(), 10), nullptr);
 }
 
 }  // namespace

@@ -443,12 +443,8 @@ TEST_F(Flush, TrianglesWithoutAUsableTextureAreNotFilled) {
   };
   // clang-format off
   const Case cases[] = {
-      {"none bound", -1, -1},
-      {"id never registered", 7, -1},
-      {"negative id", -5, -1},
-      {"empty texture", empty, -1},
-      {"unit 1 names no texture", solid, 9},
-      {"unit 1 empty", solid, empty},
+      {"none bound", -1, -1},       {"id never registered", 7, -1},        {"negative id", -5, -1},
+      {"empty texture", empty, -1}, {"unit 1 names no texture", solid, 9}, {"unit 1 empty", solid, empty},
   };
   // clang-format on
   for (const Case& c : cases) {

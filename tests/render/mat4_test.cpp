@@ -29,16 +29,11 @@ TEST(Mat4, RotationResidues) {
   };
   // clang-format off
   const Case cases[] = {
-      {"x 90: cos", mat4_rotation_x, 90, 5, 0.000796327f},
-      {"x 90: cos", mat4_rotation_x, 90, 10, 0.000796327f},
-      {"x 90: sin", mat4_rotation_x, 90, 6, 0.9999997f},
-      {"x 90: -sin", mat4_rotation_x, 90, 9, -0.9999997f},
-      {"z 180: -sin", mat4_rotation_z, 180, 1, -0.00159265f},
-      {"z 180: sin", mat4_rotation_z, 180, 4, 0.00159265f},
-      {"z 180: cos", mat4_rotation_z, 180, 0, -0.99999873f},
-      {"y 90: sin", mat4_rotation_y, 90, 2, 0.9999997f},
-      {"y 90: -sin", mat4_rotation_y, 90, 8, -0.9999997f},
-      {"y 90: cos", mat4_rotation_y, 90, 0, 0.000796327f},
+      {"x 90: cos", mat4_rotation_x, 90, 5, 0.000796327f},    {"x 90: cos", mat4_rotation_x, 90, 10, 0.000796327f},
+      {"x 90: sin", mat4_rotation_x, 90, 6, 0.9999997f},      {"x 90: -sin", mat4_rotation_x, 90, 9, -0.9999997f},
+      {"z 180: -sin", mat4_rotation_z, 180, 1, -0.00159265f}, {"z 180: sin", mat4_rotation_z, 180, 4, 0.00159265f},
+      {"z 180: cos", mat4_rotation_z, 180, 0, -0.99999873f},  {"y 90: sin", mat4_rotation_y, 90, 2, 0.9999997f},
+      {"y 90: -sin", mat4_rotation_y, 90, 8, -0.9999997f},    {"y 90: cos", mat4_rotation_y, 90, 0, 0.000796327f},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -249,10 +244,8 @@ TEST_F(Projection, ProjectsThroughTheCentreAndDividesByMinusOneAtTheEye) {
   };
   // clang-format off
   const Case cases[] = {
-      {1, 1, 256, 257, 193},
-      {10, 20, 0, -2304, -4928},  // depth 0 divides by -1
-      {0, 0, 9, 256, 192},
-      {-1, -1, -256, 257, 193},  // behind the eye: mirrored through the centre
+      {1, 1, 256, 257, 193},  {10, 20, 0, -2304, -4928},  // depth 0 divides by -1
+      {0, 0, 9, 256, 192},    {-1, -1, -256, 257, 193},   // behind the eye: mirrored through the centre
       {2, -3, 128, 260, 186},
   };
   // clang-format on

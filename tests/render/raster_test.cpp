@@ -249,16 +249,13 @@ TEST_F(Raster, TexelAddressingWrapsIntoTheTexture) {
   };
   // clang-format off
   const Case cases[] = {
-      {256, 256, 256, 0, 256},       // column 0 of the next row
-      {256, 256, 5, 256, 5},         // row 256 wraps to row 0
-      {256, 256, 300.5f, 255, 44},   // past the last texel: back to the start
-      {256, 256, -1, 0, 65535},      // before the first texel: the last
-      {64, 16, 64, 0, 64},           // powers of two
-      {64, 16, 3, 16, 3},
-      {100, 50, 100, 3, 400},        // any other size
-      {100, 50, 5, 50, 5},
-      {100, 50, -1, 0, 4999},
-      {3, 1, 7, 0, 1},
+      {256, 256, 256, 0, 256},                              // column 0 of the next row
+      {256, 256, 5, 256, 5},                                // row 256 wraps to row 0
+      {256, 256, 300.5f, 255, 44},                          // past the last texel: back to the start
+      {256, 256, -1, 0, 65535},                             // before the first texel: the last
+      {64, 16, 64, 0, 64},                                  // powers of two
+      {64, 16, 3, 16, 3},          {100, 50, 100, 3, 400},  // any other size
+      {100, 50, 5, 50, 5},         {100, 50, -1, 0, 4999}, {3, 1, 7, 0, 1},
   };
   // clang-format on
   for (const Case& c : cases) {

@@ -22,7 +22,13 @@ bool make_test_video(const std::filesystem::path& file, std::span<const VideoSeg
   description += "concat name=pictures ! jpegenc ! avimux name=mux ! filesink location=\"" + file.string() +
                  "\" audiotestsrc num-buffers=" + std::to_string(frames) +
                  " samplesperbuffer=800 ! audio/x-raw,format=S16LE,rate=8000,channels=1 ! mux.";
+  return run_writing_pipeline(description);
+}
 
+bool run_writing_pipeline(const std::string& description) {
+  if (!gst_init_check(nullptr, nullptr, nullptr)) {
+    return false;
+  }
   GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
   if (!pipeline) {
     return false;

@@ -3,12 +3,12 @@
 // icons into the directory as a hicolor theme (256x256/apps/tuk.png,
 // 48x48/apps/tuk.png). The same program always writes the same bytes.
 
+#include "assets/png_write.h"
 #include "canvas/canvas.h"
 #include "render/render.h"
 #include "tools/datagen/files.h"
 #include "tools/datagen/film.h"
 #include "tools/datagen/pictures.h"
-#include "tools/datagen/png_writer.h"
 #include "tools/datagen/tune.h"
 
 #include <cstdio>
@@ -28,7 +28,7 @@ void write_icons(const std::filesystem::path& theme) {
   for (int size : {256, 48}) {
     const std::filesystem::path apps = theme / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
     std::filesystem::create_directories(apps);
-    write_file(apps / "tuk.png", png_encode(picture_icon(size).get()));
+    write_file(apps / "tuk.png", image_encode_png(picture_icon(size).get()));
   }
 }
 
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path directory = argv[1];
     std::filesystem::create_directories(directory);
     const auto write_picture = [&](const char* name, const OwnedCanvas& picture) {
-      write_file(directory / name, png_encode(picture.get()));
+      write_file(directory / name, image_encode_png(picture.get()));
     };
     write_picture("snow.png", picture_snow());
     write_picture("intro.png", picture_intro());

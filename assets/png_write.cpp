@@ -1,4 +1,4 @@
-#include "tools/datagen/png_writer.h"
+#include "assets/png_write.h"
 
 #include <png.h>
 
@@ -15,7 +15,7 @@ void no_flush(png_structp) {}
 
 }  // namespace
 
-std::vector<uint8_t> png_encode(const Canvas& canvas) {
+std::vector<uint8_t> image_encode_png(const Canvas& canvas) {
   if (canvas.width <= 0 || canvas.height <= 0 || canvas.pixels == nullptr) {
     throw std::invalid_argument("png: empty canvas");
   }

@@ -1,0 +1,337 @@
+#include "platform/encoder.h"
+
+#include "platform/gst_pointer.h"
+
+#include <gst/app/gstappsrc.h>
+
+#include <array>
+#include <cstring>
+#include <utility>
+
+struct Encoder {
+  EncoderSettings settings;
+  GstPointer<GstElement> pipeline;
+  GstElement* pictures = nullptr;  // the two appsrc elements, owned by the pipeline
+  GstElement* sound = nullptr;
+  GstPointer<GstBus> bus;
+  // Pictures come back here once encoded: their memory is reused, not faulted in anew each frame.
+  GstPointer<GstBufferPool> picture_pool;
+  std::string error;
+  GstBuffer* picture = nullptr;  // mapped for writing between encoder_picture and its push
+  GstMapInfo picture_map{};
+  uint64_t frames_pushed = 0;
+  uint64_t samples_pushed = 0;
+
+  Encoder() = default;
+  Encoder(const Encoder&) = delete;
+  Encoder& operator=(const Encoder&) = delete;
+  ~Encoder() {
+    if (picture) {
+      gst_buffer_unmap(picture, &picture_map);
+      gst_buffer_unref(picture);
+    }
+    if (pipeline) {
+      gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    }
+    if (picture_pool) {
+      gst_buffer_pool_set_active(picture_pool.get(), FALSE);
+    }
+  }
+};
+
+namespace {
+
+constexpr std::array MP4_ELEMENTS{
+    EncoderElement{"appsrc", "gstreamer1.0-plugins-base"},
+    EncoderElement{"videoconvert", "gstreamer1.0-plugins-base"},
+    EncoderElement{"audioconvert", "gstreamer1.0-plugins-base"},
+    EncoderElement{"x264enc", "gstreamer1.0-plugins-ugly"},
+    EncoderElement{"avenc_aac", "gstreamer1.0-libav"},
+    EncoderElement{"mp4mux", "gstreamer1.0-plugins-good"},
+    EncoderElement{"filesink", "libgstreamer1.0-0"},
+};
+constexpr std::array WEBM_ELEMENTS{
+    EncoderElement{"appsrc", "gstreamer1.0-plugins-base"},
+    EncoderElement{"videoconvert", "gstreamer1.0-plugins-base"},
+    EncoderElement{"audioconvert", "gstreamer1.0-plugins-base"},
+    EncoderElement{"vp9enc", "gstreamer1.0-plugins-good"},
+    EncoderElement{"opusenc", "gstreamer1.0-plugins-base"},
+    EncoderElement{"webmmux", "gstreamer1.0-plugins-good"},
+    EncoderElement{"filesink", "libgstreamer1.0-0"},
+};
+
+// Enough to keep the encoders busy while the next picture is drawn; more
+// would only hold memory.
+constexpr guint64 MAX_QUEUED_PICTURES = 3;
+constexpr GstClockTime POLL_INTERVAL = 5 * GST_MSECOND;
+constexpr GstClockTime ENCODED_QUEUE_TIME = 5 * GST_SECOND;
+
+struct QualitySetting {
+  int x264_quality;  // constant rate factor
+  int vp9_quality;   // cq-level
+  int aac_bitrate;
+  int opus_bitrate;
+};
+
+QualitySetting quality_setting(EncoderQuality quality) {
+  switch (quality) {
+    case EncoderQuality::low:
+      return {28, 44, 96000, 64000};
+    case EncoderQuality::high:
+      return {16, 24, 256000, 160000};
+    case EncoderQuality::medium:
+      break;
+  }
+  return {21, 34, 160000, 112000};
+}
+
+// The pictures: BGRx as our 0xXXRRGGBB words lie in memory, encoded as
+// 4:2:0, the one chroma layout every player decodes. Each 2 x 2 block takes
+// the colour of its first pixel, unfiltered: exact for frames enlarged by an
+// even factor, whose pixels are whole blocks (a filter would bleed colour
+// across their edges).
+//
+// Both encoders are set for speed on a few cores with results that do not
+// depend on timing: x264's frame threads are deterministic; VP9 runs in
+// real-time mode at a fixed speed level (not one adapted to the clock), tiles
+// and rows in parallel, at a constrained quality. x264 makes no B-frames:
+// mp4mux writes no edit list for their reordering delay, and the pictures
+// would start that many frames late against the sound.
+std::string pipeline_description(const EncoderSettings& settings) {
+  const QualitySetting quality = quality_setting(settings.quality);
+  const std::string video_caps = "video/x-raw,format=BGRx,width=" + std::to_string(settings.width) +
+                                 ",height=" + std::to_string(settings.height) +
+                                 ",framerate=" + std::to_string(settings.fps) + "/1,pixel-aspect-ratio=1/1";
+  const std::string audio_caps =
+      "audio/x-raw,format=F32LE,layout=interleaved,channels=2,channel-mask=(bitmask)0x3,rate=" +
+      std::to_string(settings.sample_rate);
+  // The muxers fill chunks of up to a quarter second stream by stream; the
+  // queues let each encoder run on meanwhile, so a stream never waits for the
+  // other to be handed over.
+  const std::string to_mux =
+      " ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=" + std::to_string(ENCODED_QUEUE_TIME) + " ! mux.";
+  const std::string sources = "appsrc name=pictures format=time caps=\"" + video_caps +
+                              "\" ! videoconvert chroma-mode=none dither=none ! video/x-raw,format=I420 ! {video}" +
+                              to_mux + " appsrc name=sound format=time caps=\"" + audio_caps +
+                              "\" ! audioconvert ! {audio}" + to_mux + " {mux} name=mux ! filesink name=file";
+  std::string video;
+  std::string audio;
+  std::string mux;
+  if (settings.format == EncoderFormat::mp4) {
+    video = "x264enc speed-preset=veryfast bframes=0 pass=qual quantizer=" + std::to_string(quality.x264_quality);
+    audio = "avenc_aac bitrate=" + std::to_string(quality.aac_bitrate);
+    mux = "mp4mux";
+  } else {
+    video = "vp9enc deadline=1 cpu-used=8 end-usage=cq target-bitrate=8000000 cq-level=" +
+            std::to_string(quality.vp9_quality) +
+            " min-quantizer=0 max-quantizer=63 row-mt=true tile-columns=2 threads=2 lag-in-frames=0";
+    audio = "opusenc bitrate=" + std::to_string(quality.opus_bitrate);
+    mux = "webmmux";
+  }
+  std::string description = sources;
+  description.replace(description.find("{video}"), 7, video);
+  description.replace(description.find("{audio}"), 7, audio);
+  description.replace(description.find("{mux}"), 5, mux);
+  return description;
+}
+
+// The error's message and, where there is one, the last line of its details
+// (which names the file or the failing call).
+std::string describe_error(GstMessage* message) {
+  GError* error = nullptr;
+  gchar* debug = nullptr;
+  gst_message_parse_error(message, &error, &debug);
+  std::string text = error ? error->message : "unknown error";
+  if (debug) {
+    std::string details = debug;
+    const std::size_t last_line = details.rfind('\n');
+    if (last_line != std::string::npos) {
+      details = details.substr(last_line + 1);
+    }
+    if (!details.empty() && details.find("gst") != 0) {
+      text += " (" + details + ")";
+    }
+  }
+  if (error) {
+    g_error_free(error);
+  }
+  g_free(debug);
+  return text;
+}
+
+// Takes an error off the bus, waiting up to `timeout`; records it and
+// returns false when there was one.
+bool no_error_after(Encoder& encoder, GstClockTime timeout) {
+  GstMessagePointer message(gst_bus_timed_pop_filtered(encoder.bus.get(), timeout, GST_MESSAGE_ERROR));
+  if (message) {
+    encoder.error = describe_error(message.get());
+    return false;
+  }
+  return true;
+}
+
+bool stop_requested(Encoder& encoder) {
+  if (encoder.settings.should_stop && encoder.settings.should_stop()) {
+    encoder.error = "interrupted";
+    return true;
+  }
+  return false;
+}
+
+bool push(Encoder& encoder, GstElement* source, GstBuffer* buffer) {
+  if (gst_app_src_push_buffer(GST_APP_SRC(source), buffer) != GST_FLOW_OK) {
+    encoder.error = "the encoder stopped taking data";
+    return false;
+  }
+  return no_error_after(encoder, 0);
+}
+
+}  // namespace
+
+std::span<const EncoderElement> encoder_elements(EncoderFormat format) {
+  if (format == EncoderFormat::mp4) {
+    return MP4_ELEMENTS;
+  }
+  return WEBM_ELEMENTS;
+}
+
+const EncoderElement* encoder_missing_element(EncoderFormat format) {
+  const std::span<const EncoderElement> elements = encoder_elements(format);
+  if (!gst_init_check(nullptr, nullptr, nullptr)) {
+    return elements.data();
+  }
+  for (const EncoderElement& element : elements) {
+    GstPointer<GstElementFactory> factory(gst_element_factory_find(element.factory));
+    if (!factory) {
+      return &element;
+    }
+  }
+  return nullptr;
+}
+
+void encoder_close(Encoder* encoder) { std::unique_ptr<Encoder> closing(encoder); }
+
+EncoderHandle encoder_open(const EncoderSettings& settings) {
+  auto encoder = std::make_unique<Encoder>();
+  encoder->settings = settings;
+  GError* parse_error = nullptr;
+  GstElement* pipeline = gst_init_check(nullptr, nullptr, &parse_error)
+                             ? gst_parse_launch(pipeline_description(settings).c_str(), &parse_error)
+                             : nullptr;
+  if (parse_error) {
+    encoder->error = parse_error->message;
+    g_error_free(parse_error);
+  }
+  if (!pipeline) {
+    if (encoder->error.empty()) {
+      encoder->error = "cannot build the encoder";
+    }
+    return EncoderHandle(encoder.release());
+  }
+  encoder->pipeline.reset(GST_ELEMENT(gst_object_ref_sink(pipeline)));
+  encoder->bus.reset(gst_element_get_bus(pipeline));
+  GstPointer<GstElement> file(gst_bin_get_by_name(GST_BIN(pipeline), "file"));
+  GstPointer<GstElement> pictures(gst_bin_get_by_name(GST_BIN(pipeline), "pictures"));
+  GstPointer<GstElement> sound(gst_bin_get_by_name(GST_BIN(pipeline), "sound"));
+  encoder->pictures = pictures.get();
+  encoder->sound = sound.get();
+  g_object_set(file.get(), "location", settings.path.c_str(), nullptr);
+  encoder->picture_pool.reset(gst_buffer_pool_new());
+  GstStructure* pool_config = gst_buffer_pool_get_config(encoder->picture_pool.get());
+  gst_buffer_pool_config_set_params(pool_config, nullptr,
+                                    static_cast<guint>(settings.width) * static_cast<guint>(settings.height) * 4,
+                                    MAX_QUEUED_PICTURES + 1, 0);
+  gst_buffer_pool_set_config(encoder->picture_pool.get(), pool_config);
+  gst_buffer_pool_set_active(encoder->picture_pool.get(), TRUE);
+  // The queue lengths are watched here (encoder_push_picture), never blocked on
+  // inside GStreamer, so that an error or an interruption is always noticed.
+  g_object_set(pictures.get(), "max-bytes", guint64{0}, "block", FALSE, nullptr);
+  g_object_set(sound.get(), "max-bytes", guint64{0}, "block", FALSE, nullptr);
+  if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    if (no_error_after(*encoder, 0)) {
+      encoder->error = "cannot start the encoder";
+    }
+  }
+  return EncoderHandle(encoder.release());
+}
+
+const std::string& encoder_error(const Encoder* encoder) { return encoder->error; }
+
+std::span<uint32_t> encoder_picture(Encoder* encoder) {
+  const auto pixels = static_cast<std::size_t>(encoder->settings.width) * encoder->settings.height;
+  if (!encoder->picture) {
+    if (gst_buffer_pool_acquire_buffer(encoder->picture_pool.get(), &encoder->picture, nullptr) != GST_FLOW_OK) {
+      encoder->picture = gst_buffer_new_allocate(nullptr, pixels * sizeof(uint32_t), nullptr);
+    }
+    gst_buffer_map(encoder->picture, &encoder->picture_map, GST_MAP_WRITE);
+  }
+  return {reinterpret_cast<uint32_t*>(encoder->picture_map.data), pixels};
+}
+
+bool encoder_push_picture(Encoder* encoder) {
+  if (!encoder->error.empty()) {
+    return false;
+  }
+  encoder_picture(encoder);
+  GstBuffer* buffer = std::exchange(encoder->picture, nullptr);
+  gst_buffer_unmap(buffer, &encoder->picture_map);
+  const auto fps = static_cast<guint64>(encoder->settings.fps);
+  const uint64_t frame = encoder->frames_pushed++;
+  GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(frame, GST_SECOND, fps);
+  GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale(frame + 1, GST_SECOND, fps) - GST_BUFFER_PTS(buffer);
+  if (!push(*encoder, encoder->pictures, buffer)) {
+    return false;
+  }
+  while (gst_app_src_get_current_level_buffers(GST_APP_SRC(encoder->pictures)) >= MAX_QUEUED_PICTURES) {
+    if (stop_requested(*encoder) || !no_error_after(*encoder, POLL_INTERVAL)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool encoder_push_sound(Encoder* encoder, std::span<const float> stereo) {
+  if (!encoder->error.empty()) {
+    return false;
+  }
+  const std::size_t frames = stereo.size() / 2;
+  if (frames == 0) {
+    return true;
+  }
+  GstBuffer* buffer = gst_buffer_new_allocate(nullptr, frames * 2 * sizeof(float), nullptr);
+  gst_buffer_fill(buffer, 0, stereo.data(), frames * 2 * sizeof(float));
+  const auto rate = static_cast<guint64>(encoder->settings.sample_rate);
+  const uint64_t first = encoder->samples_pushed;
+  encoder->samples_pushed += frames;
+  GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(first, GST_SECOND, rate);
+  GST_BUFFER_DURATION(buffer) =
+      gst_util_uint64_scale(encoder->samples_pushed, GST_SECOND, rate) - GST_BUFFER_PTS(buffer);
+  GST_BUFFER_OFFSET(buffer) = first;
+  GST_BUFFER_OFFSET_END(buffer) = encoder->samples_pushed;
+  return push(*encoder, encoder->sound, buffer);
+}
+
+bool encoder_finish(Encoder* encoder) {
+  if (!encoder->error.empty()) {
+    return false;
+  }
+  gst_app_src_end_of_stream(GST_APP_SRC(encoder->pictures));
+  gst_app_src_end_of_stream(GST_APP_SRC(encoder->sound));
+  for (;;) {
+    if (stop_requested(*encoder)) {
+      return false;
+    }
+    GstMessagePointer message(gst_bus_timed_pop_filtered(
+        encoder->bus.get(), 10 * POLL_INTERVAL, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+    if (!message) {
+      continue;
+    }
+    if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
+      encoder->error = describe_error(message.get());
+      return false;
+    }
+    // The muxer has written its last bytes; closing the file now.
+    gst_element_set_state(encoder->pipeline.get(), GST_STATE_NULL);
+    return true;
+  }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <gst/gst.h>
+
+#include <memory>
+
+// Ownership of GStreamer objects for the platform's GStreamer layers.
+
+struct GstObjectUnref {
+  void operator()(gpointer object) const { gst_object_unref(object); }
+};
+template <typename T>
+using GstPointer = std::unique_ptr<T, GstObjectUnref>;
+
+struct GstMessageUnref {
+  void operator()(GstMessage* message) const { gst_message_unref(message); }
+};
+using GstMessagePointer = std::unique_ptr<GstMessage, GstMessageUnref>;
+
+struct GstSampleUnref {
+  void operator()(GstSample* sample) const { gst_sample_unref(sample); }
+};
+using GstSamplePointer = std::unique_ptr<GstSample, GstSampleUnref>;
+
+// A new element whose floating reference is ours; null when the factory is
+// not installed.
+inline GstPointer<GstElement> make_gst_element(const char* factory, const char* name = nullptr) {
+  GstElement* element = gst_element_factory_make(factory, name);
+  return GstPointer<GstElement>(element ? GST_ELEMENT(gst_object_ref_sink(element)) : nullptr);
+}
