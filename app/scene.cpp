@@ -104,10 +104,9 @@ void scene_show_picture(OwnedCanvas picture, int32_t x, int32_t y) {
 
 void scene_frame() {
   scene_advance(frame_timer.delta);
-  scene_paint_background();
-  scene_draw_picture();
-  scene_draw_snowfall();
-  scene_draw_scroller();
+  for (const SceneStep& step : SCENE_STEPS) {
+    step.draw();
+  }
 }
 
 void scene_advance(float dt) {

@@ -2,6 +2,7 @@
 
 #include "canvas/canvas.h"
 
+#include <array>
 #include <cstdint>
 
 // The first 100 seconds: a grey left half under a vertical scroller, a white
@@ -46,3 +47,15 @@ void scene_draw_picture();
 void scene_draw_snowfall();
 // The scroller's window, blended over everything.
 void scene_draw_scroller();
+
+// The drawing steps by name, in the order scene_frame draws them.
+struct SceneStep {
+  const char* name;
+  void (*draw)();
+};
+inline constexpr std::array<SceneStep, 4> SCENE_STEPS{{
+    {"background", scene_paint_background},
+    {"picture", scene_draw_picture},
+    {"snowfall", scene_draw_snowfall},
+    {"scroller", scene_draw_scroller},
+}};
