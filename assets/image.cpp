@@ -186,6 +186,11 @@ void image_read_callback(png_struct_def* png, uint8_t* bytes, std::size_t count)
 
 Canvas image_load_png(AssetBlob blob) {
   const BlobDataRelease release_data(blob);
+  if (blob.data == nullptr) {
+    // libpng would call it "unexpected end of file", which sends a user looking inside a file that is not there.
+    std::fprintf(stderr, "tuk: %s: not found or unreadable\n", blob.name);
+    return decode_failed(blob);
+  }
 
   PngMessages messages{blob.name};
   const PngReadStructs structs(messages);

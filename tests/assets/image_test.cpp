@@ -303,7 +303,7 @@ std::vector<FailureCase> failure_cases() {
   const int64_t idat = png_find_chunk(valid, "IDAT");
   const int64_t iend = png_find_chunk(valid, "IEND");
   return {
-      {"empty", {}, "unexpected end of file"},
+      {"nothing read (missing or unreadable)", {}, "not found or unreadable"},
       {"not a PNG", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0, 0, 0}, "not a PNG file"},
       {"cut inside the header", cut_at(valid, 20), "unexpected end of file"},
       {"cut inside the pixel data", cut_at(valid, idat + 30), "unexpected end of file"},

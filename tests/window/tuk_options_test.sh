@@ -11,7 +11,7 @@
 #                  file); the same run without it does
 #   data_option    --data DATA_DIR: the pictures show, no hint
 #   data_env       TUK_DATA=DATA_DIR: the same
-#   data_none      no data set anywhere: the one-line hint, and the show runs
+#   data_none      no data set anywhere: the one-line hint, a line for each missing picture, and the show runs
 #   timedemo       --timedemo --fps 10: the scenes presented through the
 #                  window, the report on standard output, status 0; with
 #                  --headless no window, nothing presented
@@ -88,8 +88,11 @@ case $scenario in
     wait_for "$WINDOWED" geometry
     wait_for 808080 colour 704 348 255 384
     wait_for FFFFFF picture
-    expected="tuk: no data set in ./, ./data/; make it with tuk_datagen DIR (tools/datagen) and run tuk --data DIR or set TUK_DATA=DIR"
-    [ "$(own_error_lines)" = "$expected" ] || fail "hint: '$(own_error_lines)'"
+    expected="tuk: no data set in ./, ./data/; make it with tuk_datagen DIR (tools/datagen) and run tuk --data DIR or set TUK_DATA=DIR
+tuk: snow.png: not found or unreadable
+tuk: intro.png: not found or unreadable
+tuk: scroll.png: not found or unreadable"
+    [ "$(own_error_lines)" = "$expected" ] || fail "hint and missing pictures: '$(own_error_lines)'"
     kill -0 "$tuk_pid" || fail "tuk did not keep running"
     quit_with_escape
     ;;
