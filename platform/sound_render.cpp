@@ -4,7 +4,7 @@
 
 struct SoundRender {
   struct ModuleDeleter {
-    void operator()(openmpt_module* module) const { openmpt_module_destroy(module); }
+    void operator()(openmpt_module* decoder) const { openmpt_module_destroy(decoder); }
   };
   std::unique_ptr<openmpt_module, ModuleDeleter> module;
 };
