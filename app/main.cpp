@@ -5,6 +5,7 @@
 #include "app/present.h"
 #include "app/record.h"
 #include "app/scene.h"
+#include "app/timedemo.h"
 #include "app/timer.h"
 #include "app/video.h"
 #include "assets/asset.h"
@@ -88,6 +89,14 @@ int run_still() {
   return record_still(settings);
 }
 
+int run_timedemo() {
+  TimedemoSettings settings;
+  settings.fps = options->fps;
+  settings.headless = options->headless;
+  settings.display = display_settings(*options);
+  return timedemo_run(settings);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,6 +113,9 @@ int main(int argc, char** argv) {
   }
   if (options->still) {
     return platform_run_with_crash_handler(run_still);
+  }
+  if (options->timedemo) {
+    return platform_run_with_crash_handler(run_timedemo);
   }
   return platform_run_with_crash_handler(run_demo);
 }

@@ -20,6 +20,8 @@ constexpr const char* FOOTER = R"(Keys:
 
 --record and --still need no display and no sound card. The recording runs
 the show on a clock of its own, frame by frame, and is faster than watching.
+--timedemo runs the scenes on that clock as fast as the machine draws them,
+in the window when there is a display, with no sound, and prints the times.
 
 The data set is looked up in the working directory, then in its data/, then
 in the --data directory, in $TUK_DATA and in <prefix>/share/tuk.
@@ -85,9 +87,10 @@ std::variant<Options, OptionsExit> options_parse(std::span<const char* const> ar
       app.add_option("--scale", options.scale, "Record or picture the frame at 1 to 8 times its size (default 2)")
           ->check(CLI::Range(1, 8).description(""))
           ->type_name("1..8");
-  CLI::Option* fps = app.add_option("--fps", options.fps, "Frames a second of the recording or still (default 60)")
-                         ->check(CLI::Range(1, 240).description(""))
-                         ->type_name("1..240");
+  CLI::Option* fps =
+      app.add_option("--fps", options.fps, "Frames a second of the recording, still or timedemo (default 60)")
+          ->check(CLI::Range(1, 240).description(""))
+          ->type_name("1..240");
   std::string quality_name;
   CLI::Option* quality =
       app.add_option("--quality", quality_name, "Picture and sound quality of the recording (default medium)")
@@ -97,6 +100,10 @@ std::variant<Options, OptionsExit> options_parse(std::span<const char* const> ar
               },
               ""))
           ->type_name("low|medium|high");
+  CLI::Option* timedemo = app.add_flag("--timedemo", options.timedemo,
+                                       "Draw the scenes as fast as they go on the show's clock and report the times");
+  CLI::Option* headless =
+      app.add_flag("--headless", options.headless, "Run the timedemo without a window, even with a display");
   // A recording or a still opens no window and no sound device. Checked
   // after parsing rather than declared, which would crowd --help.
   const std::array live_options{app.get_option("--windowed"), app.get_option("--zoom"), app.get_option("--keep-aspect"),
@@ -105,17 +112,26 @@ std::variant<Options, OptionsExit> options_parse(std::span<const char* const> ar
     if (record->count() > 0 && still_option->count() > 0) {
       throw CLI::ExcludesError("--record", "--still");
     }
-    for (CLI::Option* instead : {record, still_option}) {
+    for (CLI::Option* other : {record, still_option}) {
+      if (timedemo->count() > 0 && other->count() > 0) {
+        throw CLI::ExcludesError("--timedemo", other->get_name());
+      }
+    }
+    if (headless->count() > 0 && timedemo->count() == 0) {
+      throw CLI::RequiresError("--headless", "--timedemo");
+    }
+    for (CLI::Option* instead : {record, still_option, headless}) {
       for (CLI::Option* live : live_options) {
         if (instead->count() > 0 && live->count() > 0) {
           throw CLI::ExcludesError(instead->get_name(), live->get_name());
         }
       }
     }
-    for (CLI::Option* setting : {scale, fps}) {
-      if (setting->count() > 0 && record->count() == 0 && still_option->count() == 0) {
-        throw CLI::RequiresError(setting->get_name(), "--record or --still");
-      }
+    if (scale->count() > 0 && record->count() == 0 && still_option->count() == 0) {
+      throw CLI::RequiresError("--scale", "--record or --still");
+    }
+    if (fps->count() > 0 && record->count() == 0 && still_option->count() == 0 && timedemo->count() == 0) {
+      throw CLI::RequiresError("--fps", "--record, --still or --timedemo");
     }
     if (quality->count() > 0 && record->count() == 0) {
       throw CLI::RequiresError("--quality", "--record");

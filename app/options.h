@@ -25,8 +25,12 @@ struct Options {
   double still_seconds = 0;
   std::string still_path;
   int scale = RECORD_DEFAULT_SCALE;                 // --scale K: the frame K times as wide and high
-  int fps = SHOW_DEFAULT_FPS;                       // --fps N: frames a second on the virtual clock
+  int fps = SHOW_DEFAULT_FPS;                       // --fps N: frames a second on the virtual clock (also --timedemo's)
   EncoderQuality quality = EncoderQuality::medium;  // --quality low|medium|high
+
+  // Instead of playing the show: time its scenes.
+  bool timedemo = false;  // --timedemo: the scenes on the virtual clock as fast as they draw, then a report
+  bool headless = false;  // --headless: the timedemo without a window
 };
 
 // What main does instead of running the show: print `out` on standard output

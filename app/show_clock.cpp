@@ -33,14 +33,16 @@ ShowClock show_clock_start(int fps) {
   return clock;
 }
 
-bool show_clock_step(ShowClock& clock) {
+bool show_clock_step(ShowClock& clock) { return show_clock_step(clock, scene_frame); }
+
+bool show_clock_step(ShowClock& clock, void (*draw_frame)()) {
   frame_timer.delta = clock.period;
   running_time += frame_timer.delta;
   ++clock.frame;
   if (running_time >= VIDEO_START_TIME) {
     return false;
   }
-  scene_frame();
+  draw_frame();
   return true;
 }
 

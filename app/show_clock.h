@@ -33,6 +33,9 @@ ShowClock show_clock_start(int fps);
 // finale (screen_canvas still holds the last scene frame).
 bool show_clock_step(ShowClock& clock);
 
+// The same with `draw_frame` in place of scene_frame, for timing its steps.
+bool show_clock_step(ShowClock& clock, void (*draw_frame)());
+
 // The number of the pass that enters the finale (the first whose running
 // time reaches VIDEO_START_TIME), found by the same additions without drawing.
 int64_t show_finale_frame(float period);

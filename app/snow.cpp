@@ -3,6 +3,7 @@
 #include "render/combine.h"
 #include "render/render.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -52,6 +53,24 @@ void draw_square(float s) {
   sr_end();
 }
 
+// Whether the renderer would cull both triangles of a flake seen without a
+// camera because every corner lands above the screen, or every one below
+// (by a pixel at least, far beyond the rounding of the renderer's own
+// sums): such a flake is not given to it, which leaves every pixel as it is.
+bool outside_view(const Snowflake& flake, float depth) {
+  const double eye_z = 1.0 + static_cast<double>(depth) - flake.z;
+  if (!(eye_z > 0.5)) {
+    return false;
+  }
+  const double scale = sr_focal / eye_z;
+  const auto screen_y = [&](double eye_y) { return (eye_y * scale + sr_centre_y) * static_cast<double>(sr_scale_y); };
+  // Turned by its angle, a corner lies at most half_size x sqrt(2) off the centre.
+  const double reach = 1.5 * std::abs(static_cast<double>(flake.half_size));
+  const double first = screen_y(-reach - flake.y);
+  const double second = screen_y(reach - flake.y);
+  return std::max(first, second) < -1.0 || std::min(first, second) > HEIGHT;
+}
+
 }  // namespace
 
 void snow_init(std::span<Snowflake> flakes, int32_t texture_id) {
@@ -83,6 +102,9 @@ void snow_draw(std::span<const Snowflake> flakes, const SnowCamera* camera, floa
   sr_set_param(SR_FRAMEBUFFER_COMBINE, SR_COMBINE_ALPHA_ADD);
   sr_begin_frame();
   for (const Snowflake& flake : flakes) {
+    if (camera == nullptr && outside_view(flake, depth)) {
+      continue;
+    }
     place_flake(flake, camera, depth);
     draw_square(flake.half_size);
   }

@@ -2,9 +2,10 @@
 
 // Row kernels behind the blits and fades of canvas/blit.h. Each exists as a
 // scalar version (the portable fallback and the reference) and an SSE2
-// version that gives bit-identical results several pixels per step. The
-// instruction level is a parameter (the blits pass simd_level(); a level
-// above sse2 takes the SSE2 version) so that tests can hold one against the other.
+// version that gives bit-identical results several pixels per step; the
+// blend, the scenes' hot one, also as an AVX2 version. The instruction level
+// is a parameter (the blits pass simd_level(); kernels without an AVX2
+// version take the SSE2 one there) so that tests can hold one against the other.
 
 #include "platform/simd.h"
 

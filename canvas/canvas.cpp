@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <new>
 
@@ -54,7 +55,11 @@ void canvas_hline(Canvas& canvas, int32_t x0, int32_t y, int32_t x1, uint32_t pi
   if (x1 <= x0) {
     return;
   }
-  std::fill_n(canvas.pixels + static_cast<int64_t>(y) * WIDTH + x0, x1 - x0, pixel);
+  // The C library's wide-character fill stores a whole vector register a
+  // step (and its size picks the best way); a plain loop stores 16 bytes.
+  static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+  std::wmemset(reinterpret_cast<wchar_t*>(canvas.pixels + static_cast<int64_t>(y) * WIDTH + x0),
+               static_cast<wchar_t>(pixel), static_cast<std::size_t>(x1 - x0));
 }
 
 void canvas_screen_init() { canvas_screen_init_geometry(WIDTH, HEIGHT, WINDOW_HEIGHT); }

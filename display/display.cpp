@@ -234,14 +234,27 @@ SDL_Window* display_sdl_window() { return state.window; }
 
 int display_update(const uint32_t* pixels) {
   display_pump_events();
-  if (!fill_texture(state.frame_texture, reinterpret_cast<const uint8_t*>(pixels), state.width, state.height,
-                    state.width * 4)) {
+  if (!display_convert(pixels)) {
     return 0;
   }
   state.shown_texture = state.frame_texture;
   display_paint();
   sched_yield();
   return 1;
+}
+
+int display_convert(const uint32_t* pixels) {
+  return fill_texture(state.frame_texture, reinterpret_cast<const uint8_t*>(pixels), state.width, state.height,
+                      state.width * 4)
+             ? 1
+             : 0;
+}
+
+void display_show_converted() {
+  display_pump_events();
+  state.shown_texture = state.frame_texture;
+  display_paint();
+  sched_yield();
 }
 
 void display_paint() {

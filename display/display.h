@@ -29,6 +29,12 @@ const char* display_open_error();
 // the time slice. Returns 1 when shown, 0 when the frame was dropped.
 int display_update(const uint32_t* pixels);
 
+// display_update in its two halves, for timing each: the frame converted
+// into the window's texture (1, or 0 when dropped), then the pending events
+// handled and the converted frame shown.
+int display_convert(const uint32_t* pixels);
+void display_show_converted();
+
 // Shows the last frame again.
 void display_paint();
 

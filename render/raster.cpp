@@ -119,10 +119,14 @@ void sr_span_dual_blend(DualSpanJob job) {
 }
 
 void sr_queue_triangle(FillQueue& queue, Canvas texture, const RenderTriangle& triangle) {
-  if (!has_texels(texture) || !sr_lies_inside_target(triangle)) {
+  if (!has_texels(texture)) {
     return;
   }
-  const SingleSpan span = single_span_for(sr_framebuffer_combine_mode);
+  if (queue.span_mode != sr_framebuffer_combine_mode || queue.span == nullptr) {
+    queue.span_mode = sr_framebuffer_combine_mode;
+    queue.span = single_span_for(sr_framebuffer_combine_mode);
+  }
+  const SingleSpan span = queue.span;
   if (span == nullptr) {
     return;
   }
@@ -146,6 +150,9 @@ void sr_draw_fill_queue(FillQueue& queue) {
 }
 
 void sr_raster_triangle(Canvas texture, const RenderTriangle* triangle) {
+  if (!sr_lies_inside_target(*triangle)) {
+    return;
+  }
   FillQueue queue;
   sr_queue_triangle(queue, texture, *triangle);
   sr_draw_fill_queue(queue);

@@ -94,9 +94,14 @@ struct QueuedSpan {
 struct FillQueue {
   std::array<QueuedSpan, 64> spans;
   int count = 0;
+  // The span routine of the last queued triangle's framebuffer mode, looked
+  // up once for all the triangles of a flush.
+  int32_t span_mode = -1;
+  void (*span)(const SpanJob&) = nullptr;
 };
 
 // sr_raster_triangle, but queued: the triangle's halves wait in the queue.
+// The triangle must lie inside the target (sr_lies_inside_target).
 void sr_queue_triangle(FillQueue& queue, Canvas texture, const RenderTriangle& triangle);
 // Draws the waiting spans, in order, and empties the queue.
 void sr_draw_fill_queue(FillQueue& queue);

@@ -8,6 +8,7 @@
 #include "render/mat4.h"
 #include "render/vertex.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -118,14 +119,29 @@ void sr_translate(float x, float y, float z);
 // Appends the Z, then the Y, then the X rotation to the current matrix.
 void sr_rotate(float ax, float ay, float az);
 
+// The calls that give corners are inline: a frame gives three of each per
+// triangle, and the calls cost more than their work.
 void sr_begin_frame();
-void sr_begin();
-void sr_end();
+inline void sr_begin() { sr_corner_count = 0; }
+inline void sr_end() {}
 // Clamped to [0, 1] and kept for the next corner's index.
-void sr_texcoord(float s, float t);
+inline void sr_texcoord(float s, float t) {
+  s = std::max(std::min(s, 1.0f), 0.0f);
+  t = std::max(std::min(t, 1.0f), 0.0f);
+  sr_corner_texcoords0[static_cast<std::size_t>(sr_corner_count)] = {s, t};
+}
+// The triangle of the three corners recorded: transformed, with its
+// textures, into the list.
+void sr_complete_triangle();
 // Records a corner; every third one completes a triangle. Triangles beyond
 // SR_MAX_TRIANGLES in one frame are dropped.
-void sr_vertex(float x, float y, float z);
+inline void sr_vertex(float x, float y, float z) {
+  sr_corner_positions[static_cast<std::size_t>(sr_corner_count)] = {x, y, z};
+  if (++sr_corner_count == 3) {
+    sr_corner_count = 0;
+    sr_complete_triangle();
+  }
+}
 
 // Culls, sorts far to near, clips, projects and draws the triangle list.
 void sr_flush();

@@ -205,24 +205,7 @@ void sr_begin_frame() {
   sr_sort_list.count = 0;
 }
 
-void sr_begin() { sr_corner_count = 0; }
-
-void sr_end() {}
-
-void sr_texcoord(float s, float t) {
-  s = std::min(s, 1.0f);
-  t = std::min(t, 1.0f);
-  s = std::max(s, 0.0f);
-  t = std::max(t, 0.0f);
-  sr_corner_texcoords0[static_cast<std::size_t>(sr_corner_count)] = {s, t};
-}
-
-void sr_vertex(float x, float y, float z) {
-  sr_corner_positions[static_cast<std::size_t>(sr_corner_count)] = {x, y, z};
-  if (++sr_corner_count < 3) {
-    return;
-  }
-  sr_corner_count = 0;
+void sr_complete_triangle() {
   if (!sr_triangles || sr_triangle_count >= SR_MAX_TRIANGLES) {
     return;  // no room: the triangle is dropped
   }

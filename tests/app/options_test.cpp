@@ -21,7 +21,7 @@ bool operator==(const Options& a, const Options& b) {
   return a.data_dir == b.data_dir && a.windowed == b.windowed && a.zoom == b.zoom && a.keep_aspect == b.keep_aspect &&
          a.vsync == b.vsync && a.mute == b.mute && a.record_path == b.record_path && a.still == b.still &&
          a.still_seconds == b.still_seconds && a.still_path == b.still_path && a.scale == b.scale && a.fps == b.fps &&
-         a.quality == b.quality;
+         a.quality == b.quality && a.timedemo == b.timedemo && a.headless == b.headless;
 }
 
 TEST(OptionsTest, CommandLinesThatRunTheShow) {
@@ -57,6 +57,17 @@ TEST(OptionsTest, CommandLinesThatRunTheShow) {
          o.still = true;
          o.still_seconds = 42;
          o.still_path = "moment.png";
+       }},
+      {{"--timedemo"}, [](Options& o) { o.timedemo = true; }},
+      {{"--timedemo", "--headless", "--fps", "30"},
+       [](Options& o) {
+         o.timedemo = o.headless = true;
+         o.fps = 30;
+       }},
+      {{"--timedemo", "--zoom", "2", "--vsync", "--mute"},
+       [](Options& o) {
+         o.timedemo = o.vsync = o.mute = true;
+         o.zoom = 2;
        }},
       {{"--still", "0.5", "a.png", "--scale", "4", "--fps", "30", "--still", "7", "b.png"},
        [](Options& o) {
@@ -101,7 +112,13 @@ TEST(OptionsTest, CommandLinesThatEndAtOnce) {
       {{"--still", "1", "b.png", "--mute"}, 2, "", "tuk: --still excludes --mute"},
       {{"--zoom", "2", "--record", "a.mp4"}, 2, "", "tuk: --record excludes --zoom"},
       {{"--scale", "2"}, 2, "", "tuk: --scale requires --record or --still"},
-      {{"--fps", "30", "--windowed"}, 2, "", "tuk: --fps requires --record or --still"},
+      {{"--fps", "30", "--windowed"}, 2, "", "tuk: --fps requires --record, --still or --timedemo"},
+      {{"--timedemo", "--record", "a.mp4"}, 2, "", "tuk: --timedemo excludes --record"},
+      {{"--still", "1", "b.png", "--timedemo"}, 2, "", "tuk: --timedemo excludes --still"},
+      {{"--headless"}, 2, "", "tuk: --headless requires --timedemo"},
+      {{"--timedemo", "--headless", "--zoom", "2"}, 2, "", "tuk: --headless excludes --zoom"},
+      {{"--timedemo", "--scale", "2"}, 2, "", "tuk: --scale requires --record or --still"},
+      {{"--timedemo", "--quality", "low"}, 2, "", "tuk: --quality requires --record"},
       {{"--quality", "high"}, 2, "", "tuk: --quality requires --record"},
       {{"--still", "1", "b.png", "--quality", "high"}, 2, "", "tuk: --quality requires --record"},
       {{"--record", "a.mp4", "--scale", "9"}, 2, "", "tuk: --scale: Value 9 not in range 1 to 8"},
@@ -129,9 +146,10 @@ TEST(OptionsTest, CommandLinesThatEndAtOnce) {
 
 TEST(OptionsTest, HelpNamesEveryOptionTheKeysAndTheExitStatuses) {
   const std::string help = std::get<OptionsExit>(parse({"--help"})).out;
-  for (const char* text : {"--help", "--version", "--data DIR", "--windowed", "--zoom 1|2|4", "--keep-aspect",
-                           "--vsync", "--mute", "--record FILE", "--still SECONDS FILE.png", "--scale 1..8",
-                           "--fps 1..240", "--quality low|medium|high", "Escape", "Alt+1", "TUK_DATA", "Exit status"}) {
+  for (const char* text :
+       {"--help", "--version", "--data DIR", "--windowed", "--zoom 1|2|4", "--keep-aspect", "--vsync", "--mute",
+        "--record FILE", "--still SECONDS FILE.png", "--scale 1..8", "--fps 1..240", "--quality low|medium|high",
+        "--timedemo", "--headless", "Escape", "Alt+1", "TUK_DATA", "Exit status"}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   }
 }

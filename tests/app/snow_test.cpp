@@ -166,6 +166,40 @@ TEST_F(SnowDrawTest, ACameraReplacesTheDepth) {
   EXPECT_NE(screen_canvas.pixels[(192 - 28) * WIDTH + 142], 0xFF202020u);
 }
 
+// Flakes wholly above or below the view are left out before the renderer
+// sees them; the camera path gives every flake to the renderer, which culls
+// them itself. Flakes every hundredth of a unit across both edges, some
+// turned, must give the same frame either way.
+TEST_F(SnowDrawTest, FlakesBeyondTheTopAndBottomLeaveTheSameFrame) {
+  std::vector<Snowflake> flakes;
+  for (int i = 0; i <= 200; ++i) {
+    for (float side : {1.0f, -1.0f}) {
+      Snowflake flake;
+      flake.x = -8.0f + 0.5f * static_cast<float>(i % 33);
+      flake.y = side * (6.0f + 0.01f * static_cast<float>(i));
+      flake.angle = i % 3 == 0 ? 45.0f : 0.0f;
+      flake.texture = texture;
+      flake.half_size = 0.2f;
+      flakes.push_back(flake);
+    }
+  }
+  snow_draw(flakes, nullptr, 8.0f);
+  const std::vector<uint32_t> without_camera(screen_canvas.pixels, screen_canvas.pixels + WIDTH * HEIGHT);
+  canvas_fill(screen_canvas, 0xFF202020);
+  const SnowCamera camera{0, 0, 8, 0, 0, 0};
+  snow_draw(flakes, &camera, 100.0f);
+  EXPECT_TRUE(std::equal(without_camera.begin(), without_camera.end(), screen_canvas.pixels));
+
+  const auto row_drawn = [&](int y) {
+    return std::any_of(&without_camera[static_cast<std::size_t>(y * WIDTH)],
+                       &without_camera[static_cast<std::size_t>((y + 1) * WIDTH)],
+                       [](uint32_t p) { return p != 0xFF202020; });
+  };
+  // The sweep reaches as close to both edges as the renderer draws.
+  EXPECT_TRUE(row_drawn(2));
+  EXPECT_TRUE(row_drawn(HEIGHT - 2));
+}
+
 TEST_F(SnowDrawTest, LeavesTheFramebufferCombineOffEvenWithoutFlakes) {
   sr_set_param(SR_FRAMEBUFFER_COMBINE, SR_COMBINE_ALPHA_ADD);
   sr_enable(SR_ENVIRONMENT_MAP);

@@ -17,6 +17,7 @@ namespace {
 // Row lengths around the four-pixel step, plus a long odd one.
 constexpr std::array COUNTS = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 16, 17, 31, 257};
 constexpr int ROUNDS = 40;
+constexpr int LONG_RUN_ROUNDS = 10;
 
 // Random pixels whose alphas favour the values the formulas treat specially.
 uint32_t random_alpha(std::mt19937& random) {
@@ -30,17 +31,18 @@ struct Rows {
   std::vector<uint32_t> src;
 };
 
-// Rows one pixel into their blocks, so the vector loads are unaligned. In
-// every other round the source alphas come in runs of up to 12 equal values,
-// as in pictures with transparent and opaque areas.
-Rows random_rows(std::mt19937& random, std::size_t count, bool alpha_runs) {
+// Rows one pixel into their blocks, so the vector loads are unaligned. With
+// a longest run above 1 the source alphas come in runs of up to that many
+// equal values, as in pictures with transparent and opaque areas.
+Rows random_rows(std::mt19937& random, std::size_t count, uint32_t longest_run) {
+  const bool alpha_runs = longest_run > 1;
   Rows rows{std::vector<uint32_t>(count + 1), std::vector<uint32_t>(count + 1)};
   uint32_t alpha = 0;
   std::size_t run_left = 0;
   for (std::size_t i = 0; i <= count; ++i) {
     if (!alpha_runs || run_left == 0) {
       alpha = random_alpha(random);
-      run_left = 1 + random() % 12;
+      run_left = 1 + random() % longest_run;
     }
     --run_left;
     rows.dst[i] = (random_alpha(random) << 24) | (random() & 0x00FFFFFFu);
@@ -56,9 +58,12 @@ using Reference = std::function<uint32_t(uint32_t dst, uint32_t src, std::size_t
 void expect_matches_reference(SimdLevel simd, const Kernel& kernel, const Reference& reference) {
   std::mt19937 random(12345);
   for (int count : COUNTS) {
-    for (int round = 0; round < ROUNDS; ++round) {
+    // Every other round with runs of alphas; a last few with runs long
+    // enough to fill the widest vector steps.
+    for (int round = 0; round < ROUNDS + LONG_RUN_ROUNDS; ++round) {
       SCOPED_TRACE(std::to_string(count) + " pixels");
-      Rows rows = random_rows(random, static_cast<std::size_t>(count), round % 2 == 1);
+      const uint32_t longest_run = round >= ROUNDS ? 40 : round % 2 == 1 ? 12 : 1;
+      Rows rows = random_rows(random, static_cast<std::size_t>(count), longest_run);
       const Rows before = rows;
       kernel(simd, rows.dst.data() + 1, rows.src.data() + 1, static_cast<std::size_t>(count));
       ASSERT_EQ(rows.dst[0], before.dst[0]) << "wrote before the row";

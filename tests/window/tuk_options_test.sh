@@ -12,6 +12,9 @@
 #   data_option    --data DATA_DIR: the pictures show, no hint
 #   data_env       TUK_DATA=DATA_DIR: the same
 #   data_none      no data set anywhere: the one-line hint, a line for each missing picture, and the show runs
+#   timedemo       --timedemo --fps 10: the scenes presented through the
+#                  window, the report on standard output, status 0; with
+#                  --headless no window, nothing presented
 set -euo pipefail
 x11_tool=$(realpath "$2")
 data=$(realpath "$3")
@@ -92,6 +95,25 @@ tuk: scroll.png: not found or unreadable"
     [ "$(own_error_lines)" = "$expected" ] || fail "hint and missing pictures: '$(own_error_lines)'"
     kill -0 "$tuk_pid" || fail "tuk did not keep running"
     quit_with_escape
+    ;;
+  timedemo)
+    # The report's shape: frames drawn on the clock, then each step's row.
+    report_shape() {
+      grep -q "^tuk timedemo: the scenes at 10 frames a second of show time, $1\$" "$scratch/out" || fail "title"
+      grep -qx "frames drawn: 1000" "$scratch/out" || fail "frames: $(grep frames "$scratch/out")"
+      grep -Eqx "wall time: [0-9]+\.[0-9]{3} s" "$scratch/out" || fail "wall time"
+      grep -Eqx "average: [0-9]+\.[0-9] frames a second" "$scratch/out" || fail "average"
+      for step in background picture snowfall scroller conversion; do
+        grep -Eqx "$step +[0-9]+\.[0-9] +[0-9]+\.[0-9]" "$scratch/out" || fail "no times for $step"
+      done
+      grep -Eqx "presentation +$2" "$scratch/out" || fail "presentation: $(grep presentation "$scratch/out")"
+    }
+    timeout 50 "$tuk" --timedemo --fps 10 --data "$data" >"$scratch/out" 2>"$scratch/err" || fail "status $?"
+    report_shape "presented through the window" "[0-9]+\.[0-9] +[0-9]+\.[0-9]"
+    [ -z "$(own_error_lines)" ] || fail "unexpected: $(own_error_lines)"
+    timeout 50 "$tuk" --timedemo --headless --fps 10 --data "$data" >"$scratch/out" 2>"$scratch/err" || fail "status $?"
+    report_shape "headless, nothing presented" "- +-"
+    [ -z "$(own_error_lines)" ] || fail "unexpected: $(own_error_lines)"
     ;;
   *)
     fail "unknown scenario $scenario"

@@ -1,0 +1,130 @@
+#include "app/timedemo.h"
+
+#include "app/scene.h"
+#include "app/timer.h"
+#include "canvas/canvas.h"
+#include "display/convert.h"
+#include "render/render.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The measurement under way: show_clock_step takes a plain function.
+TimedemoTimes* measuring = nullptr;
+
+static_assert(SCENE_STEPS.size() == 4 && TIMEDEMO_PRESENTATION == 5, "the scene's steps come first in the report");
+
+// scene_frame, each drawing step timed.
+void timed_scene_frame() {
+  scene_advance(frame_timer.delta);
+  for (std::size_t s = 0; s < SCENE_STEPS.size(); ++s) {
+    const Clock::time_point start = Clock::now();
+    SCENE_STEPS[s].draw();
+    measuring->step_seconds[s].push_back(seconds_since(start));
+  }
+}
+
+}  // namespace
+
+TimedemoTimes timedemo_measure(int fps, bool windowed) {
+  TimedemoTimes times;
+  times.fps = fps;
+  times.windowed = windowed;
+  measuring = &times;
+  const ConvertRowFn to_xrgb = convert_select(32, 0x00FF0000u, 0x0000FF00u, 0x000000FFu);
+  std::vector<uint8_t> converted(static_cast<std::size_t>(WIDTH) * WINDOW_HEIGHT * 4);
+  std::vector<double>& conversion = times.step_seconds[SCENE_STEPS.size()];
+  std::vector<double>& presentation = times.step_seconds[TIMEDEMO_PRESENTATION];
+
+  const Clock::time_point run_start = Clock::now();
+  ShowClock clock = show_clock_start(fps);
+  while (show_clock_step(clock, timed_scene_frame)) {
+    ++times.frames;
+    Clock::time_point start = Clock::now();
+    if (windowed) {
+      display_convert(window_canvas.pixels);
+      conversion.push_back(seconds_since(start));
+      start = Clock::now();
+      display_show_converted();
+      presentation.push_back(seconds_since(start));
+    } else {
+      convert_frame(to_xrgb, 4, reinterpret_cast<const uint8_t*>(window_canvas.pixels), WIDTH * 4, converted.data(),
+                    WIDTH * 4, WIDTH, WINDOW_HEIGHT);
+      conversion.push_back(seconds_since(start));
+    }
+  }
+  times.wall_seconds = seconds_since(run_start);
+  measuring = nullptr;
+  return times;
+}
+
+double timedemo_percentile(std::vector<double> values, double percent) {
+  if (values.empty()) {
+    return 0;
+  }
+  const double rank = std::ceil(percent / 100.0 * static_cast<double>(values.size()));
+  const auto index = static_cast<std::size_t>(std::clamp(rank, 1.0, static_cast<double>(values.size()))) - 1;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(index), values.end());
+  return values[index];
+}
+
+std::string timedemo_report(const TimedemoTimes& times) {
+  char line[160];
+  std::ostringstream out;
+  std::snprintf(line, sizeof line, "tuk timedemo: the scenes at %d frames a second of show time, %s\n", times.fps,
+                times.windowed ? "presented through the window" : "headless, nothing presented");
+  out << line;
+  std::snprintf(line, sizeof line, "frames drawn: %lld\n", static_cast<long long>(times.frames));
+  out << line;
+  std::snprintf(line, sizeof line, "wall time: %.3f s\n", times.wall_seconds);
+  out << line;
+  const double average = times.wall_seconds > 0 ? static_cast<double>(times.frames) / times.wall_seconds : 0;
+  std::snprintf(line, sizeof line, "average: %.1f frames a second\n", average);
+  out << line;
+  std::snprintf(line, sizeof line, "%-14s %12s %12s\n", "step", "median us", "99th % us");
+  out << line;
+  for (std::size_t s = 0; s < TIMEDEMO_STEP_COUNT; ++s) {
+    const std::vector<double>& seconds = times.step_seconds[s];
+    if (seconds.empty()) {
+      std::snprintf(line, sizeof line, "%-14s %12s %12s\n", TIMEDEMO_STEPS[s], "-", "-");
+    } else {
+      std::snprintf(line, sizeof line, "%-14s %12.1f %12.1f\n", TIMEDEMO_STEPS[s],
+                    timedemo_percentile(seconds, 50) * 1e6, timedemo_percentile(seconds, 99) * 1e6);
+    }
+    out << line;
+  }
+  return out.str();
+}
+
+int timedemo_run(const TimedemoSettings& settings) {
+  bool windowed = false;
+  if (!settings.headless) {
+    windowed = display_open("tuk", WIDTH, WINDOW_HEIGHT, settings.display) != 0;
+    if (!windowed) {
+      std::fprintf(stderr, "tuk: no display (%s): the timedemo runs headless\n", display_open_error());
+    }
+  }
+  canvas_screen_init();
+  sr_init();  // takes a copy of screen_canvas as its target
+  canvas_screen_clear();
+  sr_enable(SR_TEXTURE);
+  sr_enable(SR_RESERVED_1002);
+  scene_setup();
+
+  const TimedemoTimes times = timedemo_measure(settings.fps, windowed);
+  std::fputs(timedemo_report(times).c_str(), stdout);
+  std::fflush(stdout);
+  if (windowed) {
+    display_close();
+  }
+  return 0;
+}
