@@ -3,6 +3,7 @@
 #include "app/build_info.h"
 #include "platform/program.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -71,4 +72,11 @@ std::string data_missing_hint(std::span<const std::string> missing, std::span<co
     hint += ", " + place;
   }
   return hint + "; make it with tuk_datagen DIR (tools/datagen) and run tuk --data DIR or set TUK_DATA=DIR";
+}
+
+void data_report_missing(const AssetSource& source) {
+  const std::string hint = data_missing_hint(data_missing_files(source), source.data_dirs);
+  if (!hint.empty()) {
+    std::fprintf(stderr, "%s\n", hint.c_str());
+  }
 }

@@ -37,3 +37,7 @@ std::vector<std::string> data_missing_files(const AssetSource& source);
 // One line for standard error when files are missing: which places were
 // searched and how to make the data set. Empty when nothing is missing.
 std::string data_missing_hint(std::span<const std::string> missing, std::span<const std::string> places);
+
+// Prints that line for the source, if any: the show runs with whatever it
+// finds, as it always has; the hint says where to get the rest.
+void data_report_missing(const AssetSource& source);

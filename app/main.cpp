@@ -36,11 +36,7 @@ int run_demo() {
     std::fprintf(stderr, "tuk: cannot open the display: %s\n", display_open_error());
     return 1;
   }
-  // The show runs with whatever it finds, as it always has; the hint says where to get the rest.
-  const std::string hint = data_missing_hint(data_missing_files(asset_source), asset_source.data_dirs);
-  if (!hint.empty()) {
-    std::fprintf(stderr, "%s\n", hint.c_str());
-  }
+  data_report_missing(asset_source);
   canvas_screen_init();
   sr_init();  // takes a copy of screen_canvas as its target
   canvas_screen_clear();

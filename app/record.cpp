@@ -59,10 +59,7 @@ bool ends_with(const std::string& text, const std::string& end) {
 // set up once needed).
 void start_show_without_screen() {
   platform_set_message_box_hook(no_message_box);
-  const std::string hint = data_missing_hint(data_missing_files(asset_source), asset_source.data_dirs);
-  if (!hint.empty()) {
-    std::fprintf(stderr, "%s\n", hint.c_str());
-  }
+  data_report_missing(asset_source);
   canvas_screen_init();
   sr_init();  // takes a copy of screen_canvas as its target
   canvas_screen_clear();
