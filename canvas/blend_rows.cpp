@@ -229,6 +229,12 @@ template <bool tinted>
       store8(dst + i + 8, blend_eight(s1, load8(dst + i + 8)));
     }
   }
+  // The last pixels go to the SSE2 routine. SSE instructions run slower
+  // while the upper halves of the AVX registers hold data, and not only
+  // here: the snowfall drawn after the scroller took half as long again
+  // (its set-up is SSE double arithmetic). The compiler clears them before a
+  // return, but not before this tail call.
+  _mm256_zeroupper();
   blend_sse2_with<tinted>(dst + i, src + i, count - i, source);
 }
 
