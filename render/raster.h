@@ -25,18 +25,20 @@ constexpr int32_t sr_to_fixed(double r) {
 constexpr int32_t sr_fixed_ceil(int64_t f) { return static_cast<int32_t>((f + 0xFFFF) >> 16); }
 
 // Stepping state of one edge: 16.16 values held in floats (24 significant
-// bits), each followed by its change per row.
+// bits), each followed by its change per row. No member initialisers: the
+// set-up would clear both halves of every triangle before writing them
+// (6 % of the snowfall); write `SpanEdge e{}` where zeros are meant.
 struct SpanEdge {
-  float u = 0;  // texture 0 column
-  float du_dy = 0;
-  float v = 0;  // texture 0 row
-  float dv_dy = 0;
-  float u1 = 0;  // texture 1 column
-  float du1_dy = 0;
-  float v1 = 0;  // texture 1 row
-  float dv1_dy = 0;
-  float x = 0;  // edge position in the current row
-  float dx_dy = 0;
+  float u;  // texture 0 column
+  float du_dy;
+  float v;  // texture 0 row
+  float dv_dy;
+  float u1;  // texture 1 column
+  float du1_dy;
+  float v1;  // texture 1 row
+  float dv1_dy;
+  float x;  // edge position in the current row
+  float dx_dy;
 };
 
 // Rows of one triangle half for a span routine. Only x and dx_dy of the right

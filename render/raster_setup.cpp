@@ -76,7 +76,7 @@ FixedPair fixed_pair(float point, float slope, double row_step) {
 // The edge from (x, t) moved `step` rows down its slopes, in 16.16.
 template <std::size_t CoordCount>
 SpanEdge edge_from(float x, const Coords& t, const EdgeSlopes& s, double step) {
-  SpanEdge e;
+  SpanEdge e{};
   const auto put = [step](float& value, float& value_step, float point, float slope) {
     const FixedPair pair = fixed_pair(point, slope, step);
     value = pair.value;

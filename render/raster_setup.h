@@ -16,12 +16,12 @@
 struct TriangleHalf {
   SpanEdge left;
   SpanEdge right;
-  int32_t first_row = 0;
-  int32_t row_count = 0;
+  int32_t first_row;
+  int32_t row_count;
 };
 
 struct TriangleSetup {
-  std::array<TriangleHalf, 2> halves;  // the halves that have rows, the upper one first
+  std::array<TriangleHalf, 2> halves;  // the halves that have rows, the upper one first; the rest unset
   int half_count = 0;                  // 0 when the triangle is rejected
   std::array<int32_t, 4> dt_dx{};      // 16.16 changes per pixel: du/dx, dv/dx, du1/dx, dv1/dx
 };

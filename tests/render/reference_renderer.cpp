@@ -39,7 +39,7 @@ Slopes slopes(const Corner& from, const Corner& to) {
 float held(double value) { return static_cast<float>(sr_to_fixed(value)); }
 
 SpanEdge edge(float x, const float* t, const Slopes& s, double step) {
-  SpanEdge e;
+  SpanEdge e{};
   e.x = held(x + s.dx * step);
   e.dx_dy = held(s.dx);
   e.u = held(t[0] + s.dt[0] * step);

@@ -159,7 +159,7 @@ TEST_P(RasterReference, SpansMatchUpToTheCanvasEnd) {
     if (left > right) {
       std::swap(left, right);
     }
-    SpanEdge l;
+    SpanEdge l{};
     l.x = held((left << 16) - static_cast<int32_t>(random() % 65536));
     l.u = held(static_cast<int32_t>(random() % (600 << 16)) - (100 << 16));
     l.v = held(static_cast<int32_t>(random() % (600 << 16)) - (100 << 16));
@@ -168,7 +168,7 @@ TEST_P(RasterReference, SpansMatchUpToTheCanvasEnd) {
     l.u1 = held(static_cast<int32_t>(random() % (600 << 16)));
     l.v1 = held(static_cast<int32_t>(random() % (600 << 16)));
     l.du1_dy = held(step(random));
-    SpanEdge r;
+    SpanEdge r{};
     r.x = held(right << 16);
     const int32_t first_row = static_cast<int32_t>(random() % H);
     const int32_t row_count = trial % 2 == 0 ? H - first_row : static_cast<int32_t>(random() % (H - first_row + 1));
