@@ -34,11 +34,12 @@ struct GatheredTexels {
   __m256i index_mask;
 };
 
-[[gnu::always_inline, gnu::target("avx2")]] inline __m256i gather8(const GatheredTexels& t, __m256i u, __m256i v) {
+[[gnu::always_inline, gnu::target("avx2")]] inline __m256i gather8(const GatheredTexels& t, __m256i u, __m256i v,
+                                                                   __m256i wanted) {
   const __m256i index = _mm256_and_si256(
       _mm256_add_epi32(_mm256_sllv_epi32(_mm256_srai_epi32(v, 16), t.row_shift), _mm256_srai_epi32(u, 16)),
       t.index_mask);
-  return _mm256_i32gather_epi32(t.pixels, index, 4);
+  return _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), t.pixels, index, wanted, 4);
 }
 
 // Each lane of a group is in its row while the row's remaining pixel count
@@ -55,8 +56,8 @@ template <int32_t Mode>
   const __m256i place = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   __m256i remaining = _mm256_set1_epi32(count);
   for (int32_t k = 0; k < count; k += 8) {
-    const __m256i texels8 = gather8(texels, u, v);
     const __m256i in_row = _mm256_cmpgt_epi32(remaining, place);
+    const __m256i texels8 = gather8(texels, u, v, in_row);
     auto* eight = reinterpret_cast<__m256i*>(row + k);
     if (canvas_goes_on) {
       const __m256i canvas = _mm256_loadu_si256(eight);
@@ -86,8 +87,8 @@ template <int32_t Mode>
   __m256i remaining = _mm256_set_m128i(_mm_set1_epi32(second_count), _mm_set1_epi32(first_count));
   const int32_t count = std::max(first_count, second_count);
   for (int32_t k = 0; k < count; k += 4) {
-    const __m256i texels8 = gather8(texels, u, v);
     const __m256i in_rows = _mm256_cmpgt_epi32(remaining, place);
+    const __m256i texels8 = gather8(texels, u, v, in_rows);
     auto* first_four = reinterpret_cast<__m128i*>(first + k);
     auto* second_four = reinterpret_cast<__m128i*>(second + k);
     const __m256i canvas = _mm256_set_m128i(_mm_loadu_si128(second_four), _mm_loadu_si128(first_four));
