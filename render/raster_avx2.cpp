@@ -34,6 +34,8 @@ struct GatheredTexels {
   __m256i index_mask;
 };
 
+// Only the lanes set in `wanted` fetch their texel (the others read 0): a lane
+// past the end of its row would load a cache line the blend then drops.
 [[gnu::always_inline, gnu::target("avx2")]] inline __m256i gather8(const GatheredTexels& t, __m256i u, __m256i v,
                                                                    __m256i wanted) {
   const __m256i index = _mm256_and_si256(
