@@ -56,8 +56,13 @@ for ((pair = 0; pair < pairs; ++pair)); do
   results+=("$a $b")
 done
 
-# The value at fraction q of the sorted numbers on standard input (0.5: the median).
-at() { sort -g | awk -v q="$1" '{ v[NR] = $1 } END { i = (NR - 1) * q + 1; printf "%.3f", (v[int(i)] + v[int(i + 0.5)]) / 2 }'; }
+# The value at fraction q of the sorted numbers on standard input (0.5: the
+# median), interpolated between the two nearest.
+at() {
+  sort -g | awk -v q="$1" '{ v[NR] = $1 } END {
+    i = (NR - 1) * q + 1; low = int(i); high = low < NR ? low + 1 : low
+    printf "%.3f", v[low] + (i - low) * (v[high] - v[low]) }'
+}
 
 units=$(printf '%s\n' "${results[@]}" | awk '{ print $2 "/" $4 }' | sort -u)
 if [[ $(grep -c . <<<"$units") -ne 1 || ${units%/*} != "${units#*/}" ]]; then
