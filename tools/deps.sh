@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: `deps.sh run` for building and
-# running the demo, `deps.sh test` for that plus the tests and benchmarks.
+# running the demo, `deps.sh test` for that plus the tests and benchmarks,
+# `deps.sh arm64` for cross-building for 64-bit ARM and running the result
+# under emulation (tools/arm64.sh): the cross compiler, qemu-user and the
+# arm64 libraries beside the native ones (Debian multiarch).
 set -euo pipefail
 
 run_packages=(
@@ -16,11 +19,31 @@ test_packages=(
   desktop-file-utils appstream lintian dpkg-dev man-db
   gstreamer1.0-plugins-ugly gstreamer1.0-libav
 )
+# libgstreamer-plugins-base1.0-dev cannot be installed for two architectures
+# at once: tools/arm64.sh unpacks the arm64 one into its build tree, and its
+# library and the libraries its .pc files name come from here.
+arm64_packages=(
+  libsdl2-dev libx11-dev libopenmpt-dev libpng-dev zlib1g-dev libminizip-dev
+  libfreetype-dev libfontconfig-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-0 liborc-0.4-dev
+  libgtest-dev libgmock-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+)
+
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
 
 packages=("${run_packages[@]}")
-if [ "${1:-run}" = test ]; then
-  packages+=("${test_packages[@]}")
-fi
+case "${1:-run}" in
+  test)
+    packages+=("${test_packages[@]}")
+    ;;
+  arm64)
+    packages+=("${test_packages[@]}" crossbuild-essential-arm64 qemu-user "${arm64_packages[@]/%/:arm64}")
+    if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+      echo "Adding the arm64 architecture to dpkg"
+      "${sudo[@]}" dpkg --add-architecture arm64
+    fi
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
@@ -30,8 +53,6 @@ for package in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=()
-[ "$(id -u)" -ne 0 ] && sudo=(sudo)
 echo "Installing: ${missing[*]}"
 "${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends --no-remove "${missing[@]}"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once in a
 # normal build, once with AddressSanitizer and UndefinedBehaviorSanitizer;
-# then the unit tests built by clang, and the pixel kernels' tests built
-# without the vector paths, so that neither another compiler nor another
-# processor can drift from the same pixels unnoticed.
+# then the unit tests built by clang, the pixel kernels' tests built without
+# the vector paths, and a cross build for 64-bit ARM run under emulation, so
+# that neither another compiler nor another processor can drift from the same
+# pixels unnoticed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh test
@@ -42,3 +43,7 @@ done
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTUK_WERROR=ON -DTUK_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j"$jobs" --target image_fuzzer
 build-fuzz/tests/fuzz/image_fuzzer -close_fd_mask=1 tests/fuzz/image_corpus/*
+
+# 64-bit ARM: cross-built, its suites, scene hashes, stills and data set held
+# to the native build's under qemu, and its package (tools/arm64.sh).
+bash tools/arm64.sh

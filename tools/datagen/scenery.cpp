@@ -108,7 +108,8 @@ void scenery_snowfall(Picture& picture, double x0, double y0, double x1, double 
   for (int i = 0; i < count; ++i) {
     const Vec2 at{x0 + (x1 - x0) * random.next_unit(), y0 + (y1 - y0) * random.next_unit()};
     Path flake;
-    flake.circle(at, 0.6 + 1.3 * random.next_unit() * random.next_unit());
+    const double size = random.next_unit();
+    flake.circle(at, 0.6 + 1.3 * size * random.next_unit());
     raster_union(flakes, flake);
   }
   picture.fill(flakes, paint_solid(WHITE), 0.9f);
@@ -134,9 +135,12 @@ void scenery_night_valley(Picture& scene, const NightValley& valley) {
   NoiseSource random(seed * 2654435761u);
   constexpr double SPACING = 18;
   for (int i = 0; i < w / SPACING; ++i) {
+    // One draw a statement: the order of a call's arguments is the compiler's
+    // choice (GCC takes x86-64's last first, arm64's first first).
     const double x = (i + 0.2 + 0.6 * random.next_unit()) * SPACING;
-    scenery_pine(scene, {x, horizon + 6 + 4 * random.next_unit()}, ground * (0.115 + 0.065 * random.next_unit()),
-                 NAVY_LIGHT, ICE_LIGHT);
+    const double height = ground * (0.115 + 0.065 * random.next_unit());
+    const double sink = 4 * random.next_unit();
+    scenery_pine(scene, {x, horizon + 6 + sink}, height, NAVY_LIGHT, ICE_LIGHT);
   }
   scene.fill(scenery_hills(w, h, ground, h * 0.03, 2.1 + seed % 5),
              paint_linear({0, ground - 10}, {0, static_cast<double>(h)}, {{0.0f, WHITE}, {1.0f, FROST}}));
