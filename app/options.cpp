@@ -64,7 +64,8 @@ std::variant<Options, OptionsExit> options_parse(std::span<const char* const> ar
   app.add_option("--data", options.data_dir, "Look for the data set in DIR too (after ./ and ./data/)")
       ->check(CLI::ExistingDirectory.description(""))
       ->type_name("DIR");
-  app.add_flag("--windowed", options.windowed, "Stay in the window from start to end, the film included");
+  app.add_flag("--windowed", options.windowed,
+               "A normal window to move and resize, from start to end, the film included");
   app.add_option("--zoom", options.zoom, "Open the window at 1, 2 or 4 times its size")
       ->check(CLI::Validator(
           [](const std::string& value) {

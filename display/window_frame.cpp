@@ -76,6 +76,25 @@ bool wait_for(Check done) {
   return false;
 }
 
+std::optional<WindowBorders> x11_frame(SDL_Window* window, Display* x, Window x_window) {
+  if (!window_manager_sets_frame_extents(x)) {
+    return WindowBorders{};  // nothing frames the window
+  }
+  std::optional<WindowBorders> framed;
+  if (!wait_for([&] { return (framed = frame_extents(x, x_window)).has_value(); })) {
+    return std::nullopt;
+  }
+  // SDL places a window by its client area only once its own event handling
+  // has read the same extents.
+  wait_for([&] {
+    SDL_PumpEvents();
+    WindowBorders known;
+    SDL_GetWindowBordersSize(window, &known.top, &known.left, &known.bottom, &known.right);
+    return known == *framed;
+  });
+  return framed;
+}
+
 std::optional<WindowBorders> x11_unframe(SDL_Window* window, Display* x, Window x_window) {
   if (!window_manager_sets_frame_extents(x)) {
     SDL_SetWindowBordered(window, SDL_FALSE);
@@ -93,6 +112,18 @@ std::optional<WindowBorders> x11_unframe(SDL_Window* window, Display* x, Window 
 }
 
 }  // namespace
+
+std::optional<WindowBorders> display_frame(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    return x11_frame(window, info.info.x11.display, info.info.x11.window);
+  }
+  WindowBorders borders;
+  const bool reported =
+      SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom, &borders.right) == 0;
+  return reported ? std::optional(borders) : std::nullopt;
+}
 
 std::optional<WindowBorders> display_unframe(SDL_Window* window) {
   SDL_SysWMinfo info;
