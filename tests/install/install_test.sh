@@ -20,6 +20,10 @@ diff <(cd "$prefix" && find . -type f | sed 's|^\./||' | sort) "$file_list" || f
 for file in "$prefix"/share/tuk/*; do
   cmp -s "$file" "$data_set/$(basename "$file")" || fail "$file differs from the generated one"
 done
+# No path of this machine in the binary. Its debug information (a Release
+# build has none) names the sources by nature and is left out.
+objcopy --strip-debug "$prefix/bin/tuk" "$scratch/tuk.code"
+holds_no_path "$scratch/tuk.code" "$source_dir" "$build" "$data_set"
 desktop-file-validate "$prefix/share/applications/tuk.desktop" || fail "desktop entry"
 appstreamcli validate --no-net "$prefix"/share/metainfo/*.metainfo.xml >/dev/null || fail "AppStream metadata"
 for size in 256 48; do

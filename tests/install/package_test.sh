@@ -45,6 +45,8 @@ dpkg-deb -x "$deb" "$scratch/root"
 [ "$(zcat "$scratch/root/usr/share/doc/tuk/changelog.gz" | dpkg-parsechangelog -l - -S Version)" = "$version" ] ||
   fail "the changelog's last entry is not $version"
 
+holds_no_path "$scratch/root/usr/games/tuk" "$source_dir" "$build"
+
 lintian "$deb" >"$scratch/lintian.log" 2>&1 || true
 if grep -E '^(E|W): ' "$scratch/lintian.log"; then
   fail "lintian reports errors or warnings"

@@ -51,5 +51,15 @@ quit_with_escape() {
   [ "$status" = 0 ] || fail "tuk ended with status $status"
 }
 
+# Fails when FILE holds any of the PATHS (or where their links lead): a
+# binary for other machines must not carry this one's source or build tree.
+holds_no_path() {
+  local file=$1 path
+  shift
+  while read -r path; do
+    ! grep -qF "$path" "$file" || fail "$file holds $path"
+  done < <(printf '%s\n' "$@" && realpath "$@")
+}
+
 # The lines tuk itself wrote on standard error (libraries add their own).
 own_error_lines() { grep '^tuk: ' "$scratch/err" || true; }
