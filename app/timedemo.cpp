@@ -80,8 +80,9 @@ double timedemo_percentile(std::vector<double> values, double percent) {
 std::string timedemo_report(const TimedemoTimes& times) {
   char line[160];
   std::ostringstream out;
-  std::snprintf(line, sizeof line, "tuk timedemo: the scenes at %d frames a second of show time, %s\n", times.fps,
-                times.windowed ? "presented through the window" : "headless, nothing presented");
+  std::snprintf(line, sizeof line, "tuk timedemo: the scenes at %d frames a second of show time, %s%s\n", times.fps,
+                times.windowed ? "presented through the window" : "headless, nothing presented",
+                times.windowed && times.vsync ? ", each present held to the display's refresh by --vsync" : "");
   out << line;
   std::snprintf(line, sizeof line, "frames drawn: %lld\n", static_cast<long long>(times.frames));
   out << line;
@@ -120,7 +121,8 @@ int timedemo_run(const TimedemoSettings& settings) {
   sr_enable(SR_RESERVED_1002);
   scene_setup();
 
-  const TimedemoTimes times = timedemo_measure(settings.fps, windowed);
+  TimedemoTimes times = timedemo_measure(settings.fps, windowed);
+  times.vsync = settings.display.vsync;
   std::fputs(timedemo_report(times).c_str(), stdout);
   std::fflush(stdout);
   if (windowed) {

@@ -58,7 +58,7 @@ done <<TABLE
 --help;0;tuk $version: a real-time winter demo drawn by the CPU;
 --fullscreen;2;;tuk: The following argument was not expected: --fullscreen
 --zoom 3;2;;tuk: --zoom: must be 1, 2 or 4, not 3
---zoom;2;;tuk: --zoom: 1 required 1|2|4 missing
+--zoom;2;;tuk: --zoom expects a value right after it: 1|2|4
 TABLE
 
 # The tree moved elsewhere still finds its data beside the binary.

@@ -7,6 +7,10 @@ fail() {
   exit 1
 }
 
+# The tests play no sound and need no sound device: SDL's dummy audio driver
+# takes the music unless a test names another driver.
+export SDL_AUDIODRIVER=dummy
+
 # Polls `command` until its output is `expected` (about 10 s at most).
 wait_for() {
   local expected=$1 output=""
