@@ -25,6 +25,13 @@ done
 objcopy --strip-debug "$prefix/bin/tuk" "$scratch/tuk.code"
 holds_no_path "$scratch/tuk.code" "$source_dir" "$build" "$data_set"
 desktop-file-validate "$prefix/share/applications/tuk.desktop" || fail "desktop entry"
+# The MIT licence (Debian's name for it: Expat), word for word as in LICENSE.
+copyright=$prefix/share/doc/tuk/copyright
+[ "$(sed -n 's/^License: //p' "$copyright" | sort -u)" = Expat ] || fail "the copyright file names another licence"
+words() { sed 's/^ //; s/^\.$//' | tr -s ' \n' '  '; }
+[ "$(sed -n '/^License: Expat$/,$p' "$copyright" | sed -n '/^ Permission/,$p' | words)" = \
+  "$(sed -n '/^Permission/,$p' "$source_dir/LICENSE" | words)" ] || fail "the copyright file's licence is not LICENSE's"
+grep -q '<project_license>MIT</project_license>' "$prefix"/share/metainfo/*.metainfo.xml || fail "AppStream licence"
 appstreamcli validate --no-net "$prefix"/share/metainfo/*.metainfo.xml >/dev/null || fail "AppStream metadata"
 for size in 256 48; do
   [ "$(identify -format '%wx%h' "$prefix/share/icons/hicolor/${size}x$size/apps/tuk.png")" = "${size}x$size" ] ||
