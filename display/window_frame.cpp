@@ -111,29 +111,43 @@ std::optional<WindowBorders> x11_unframe(SDL_Window* window, Display* x, Window 
   return framed;
 }
 
+struct X11Window {
+  Display* display = nullptr;
+  Window window = 0;
+};
+
+std::optional<X11Window> x11_window(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return std::nullopt;
+  }
+  return X11Window{info.info.x11.display, info.info.x11.window};
+}
+
+// The frame as SDL reports it, where the platform says.
+std::optional<WindowBorders> reported_borders(SDL_Window* window) {
+  WindowBorders borders;
+  if (SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom, &borders.right) != 0) {
+    return std::nullopt;
+  }
+  return borders;
+}
+
 }  // namespace
 
 std::optional<WindowBorders> display_frame(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-    return x11_frame(window, info.info.x11.display, info.info.x11.window);
+  if (const std::optional<X11Window> x = x11_window(window)) {
+    return x11_frame(window, x->display, x->window);
   }
-  WindowBorders borders;
-  const bool reported =
-      SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom, &borders.right) == 0;
-  return reported ? std::optional(borders) : std::nullopt;
+  return reported_borders(window);
 }
 
 std::optional<WindowBorders> display_unframe(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-    return x11_unframe(window, info.info.x11.display, info.info.x11.window);
+  if (const std::optional<X11Window> x = x11_window(window)) {
+    return x11_unframe(window, x->display, x->window);
   }
-  WindowBorders borders;
-  const bool reported =
-      SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom, &borders.right) == 0;
+  const std::optional<WindowBorders> borders = reported_borders(window);
   SDL_SetWindowBordered(window, SDL_FALSE);
-  return reported ? std::optional(borders) : std::nullopt;
+  return borders;
 }

@@ -23,11 +23,7 @@ data=$(realpath "$3")
 scenario=$4
 scratch=$(mktemp -d)
 source "$(dirname "$0")/tuk_test_lib.sh"
-mkdir "$scratch/program" "$scratch/work"
-cp "$1" "$scratch/program/tuk"
-tuk=$scratch/program/tuk
-cd "$scratch/work"
-unset TUK_DATA
+isolate_tuk "$1"
 
 # The 512 x 384 window centred on the screen, and the intro picture's place
 # in it: (265, 128), 247 x 256.

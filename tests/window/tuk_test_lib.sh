@@ -11,6 +11,17 @@ fail() {
 # takes the music unless a test names another driver.
 export SDL_AUDIODRIVER=dummy
 
+# Copies the tuk binary $1 into a directory of its own and enters an empty
+# working directory, TUK_DATA unset: neither the build's data set nor
+# anything beside the binary is found. The copy is $tuk.
+isolate_tuk() {
+  mkdir "$scratch/program" "$scratch/work"
+  cp "$1" "$scratch/program/tuk"
+  tuk=$scratch/program/tuk
+  cd "$scratch/work"
+  unset TUK_DATA
+}
+
 # Polls `command` until its output is `expected` (about 10 s at most).
 wait_for() {
   local expected=$1 output=""

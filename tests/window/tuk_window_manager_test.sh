@@ -17,11 +17,7 @@ x11_tool=$(realpath "$2")
 scenario=$3
 scratch=$(mktemp -d)
 source "$(dirname "$0")/tuk_test_lib.sh"
-mkdir "$scratch/program" "$scratch/work"
-cp "$1" "$scratch/program/tuk"
-tuk=$scratch/program/tuk
-cd "$scratch/work"
-unset TUK_DATA
+isolate_tuk "$1"
 SCREEN_WIDTH=1280
 SCREEN_HEIGHT=1024
 
