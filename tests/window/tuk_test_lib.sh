@@ -35,12 +35,19 @@ wait_for() {
 }
 
 # Starts tuk in the background (arguments: the command, run through env, so
-# VAR=value words may come first) and waits for its window.
+# VAR=value words may come first) and waits for its window (about 5 s at
+# most). xdotool's search ends with an X error when a window goes away while
+# it looks, as the first window SDL makes may: it looks again.
 tuk_pid=""
 start_tuk() {
   env "$@" 2>"$scratch/err" &
   tuk_pid=$!
-  window=$(timeout 5 xdotool search --sync --onlyvisible --name '^tuk$' | head -n 1) || fail "no window named tuk"
+  for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^tuk$' 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && return 0
+    sleep 0.05
+  done
+  fail "no window named tuk"
 }
 trap '[ -n "$tuk_pid" ] && kill "$tuk_pid" 2>/dev/null; rm -rf "$scratch"' EXIT
 
