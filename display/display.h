@@ -4,8 +4,9 @@
 
 // The one display window: a borderless (or decorated) window showing a
 // 32-bit 0xAARRGGBB framebuffer, converted to the renderer's pixel format and
-// stretched to the whole window. Escape or closing the window ends the process with status 0
-// from inside the event pump; Alt+1, Alt+2 and Alt+4 zoom the window.
+// stretched to the whole window. Escape or closing the window ends the
+// process with status 0 from inside the event pump; Alt+1, Alt+2 and Alt+4
+// zoom the window.
 
 // How the window opens and presents; the defaults are the show's own.
 struct DisplaySettings {
