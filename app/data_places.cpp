@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -25,10 +25,19 @@ std::vector<std::string> data_places(const DataPlaceInputs& inputs) {
   if (program_dir.filename() == "bin" || program_dir.filename() == "games") {
     places.push_back((program_dir.parent_path() / "share" / "tuk").string());
   }
-  if (inputs.build_binary && !inputs.build_data_dir.empty()) {
+  if (!inputs.build_data_dir.empty()) {
     places.push_back(inputs.build_data_dir);
   }
   return places;
+}
+
+std::string data_build_dir(const std::string& program_dir) {
+  std::string dir;
+  if (!program_dir.empty()) {
+    std::ifstream file(fs::path(program_dir) / TUK_BUILD_DATA_FILE);
+    std::getline(file, dir);
+  }
+  return dir;
 }
 
 DataPlaceInputs data_place_inputs(const std::string& data_option) {
@@ -38,10 +47,7 @@ DataPlaceInputs data_place_inputs(const std::string& data_option) {
     inputs.environment = environment;
   }
   inputs.program_dir = platform_program_dir();
-  std::error_code error;
-  inputs.build_binary =
-      !inputs.program_dir.empty() && fs::equivalent(inputs.program_dir, fs::path(TUK_BUILD_PROGRAM_DIR), error);
-  inputs.build_data_dir = TUK_BUILD_DATA_DIR;
+  inputs.build_data_dir = data_build_dir(inputs.program_dir);
   return inputs;
 }
 

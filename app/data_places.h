@@ -13,14 +13,18 @@ struct DataPlaceInputs {
   std::string data_option;     // --data; empty when not given
   std::string environment;     // $TUK_DATA; empty when unset
   std::string program_dir;     // the directory of the running binary
-  bool build_binary = false;   // the binary is the build tree's own
-  std::string build_data_dir;  // the data set the build generates for it; empty: none
+  std::string build_data_dir;  // named by the file beside the build tree's binary; empty: none
 };
 
 // The data directories in the order they are searched: --data, $TUK_DATA,
 // <prefix>/share/tuk for a binary in <prefix>/bin or <prefix>/games, and for
 // the build tree's binary the data set generated for it.
 std::vector<std::string> data_places(const DataPlaceInputs& inputs);
+
+// The directory named on the first line of the file TUK_BUILD_DATA_FILE in
+// `program_dir`, which a build writes beside its own tuk; empty when there is
+// no such file.
+std::string data_build_dir(const std::string& program_dir);
 
 // The inputs of this run: the option, the environment, the binary's place.
 DataPlaceInputs data_place_inputs(const std::string& data_option);

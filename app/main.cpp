@@ -22,6 +22,7 @@ DisplaySettings display_settings(const Options& chosen) {
   settings.zoom = chosen.zoom;
   settings.keep_aspect = chosen.keep_aspect;
   settings.vsync = chosen.vsync;
+  settings.decorated = chosen.windowed;
   return settings;
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/sound.h"
 
+#include <cstdio>
+
 AssetBlob music_blob;
 SoundSong* music_song = nullptr;
 
@@ -18,7 +20,9 @@ int music_start(AssetBlob blob) {
     return 0;
   }
   music_blob = blob;
-  sound_start(MIXING_RATE, SOFTWARE_CHANNELS);
+  if (sound_start(MIXING_RATE, SOFTWARE_CHANNELS) == 0) {
+    std::fputs("tuk: no sound device; the show runs silent\n", stderr);
+  }
   music_song = sound_load_song(music_blob.data, music_blob.size);
   sound_play_song(music_song);
   sound_set_channel_paused(MUSIC_CHANNEL, 1);

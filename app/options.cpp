@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -44,6 +45,28 @@ std::optional<double> moment(const std::string& text) {
   return seconds;
 }
 
+// Every value of an option must follow it directly: a value missing, or
+// another option in its place (--still 75 --scale 4 x.png), is answered with
+// what the option expects rather than with the words left over.
+void check_values_follow(const CLI::App& app, std::span<const char* const> args) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string name = args[i];
+    const CLI::Option* option = name.starts_with("--") ? app.get_option_no_throw(name) : nullptr;
+    if (option == nullptr) {
+      continue;
+    }
+    const auto values = static_cast<std::size_t>(option->get_items_expected_min());
+    for (std::size_t v = 1; v <= values; ++v) {
+      if (i + v >= args.size() || std::string_view(args[i + v]).starts_with("--")) {
+        throw CLI::ArgumentMismatch(name + " expects " +
+                                    (values == 1 ? "a value" : std::to_string(values) + " values") +
+                                    " right after it: " + option->get_type_name());
+      }
+    }
+    i += values;
+  }
+}
+
 // One line naming what is wrong, then where to read more.
 std::string failure_message(const CLI::App*, const CLI::Error& error) {
   return "tuk: " + std::string(error.what()) + "\nRun with --help for more information.\n";
@@ -64,7 +87,8 @@ std::variant<Options, OptionsExit> options_parse(std::span<const char* const> ar
   app.add_option("--data", options.data_dir, "Look for the data set in DIR too (after ./ and ./data/)")
       ->check(CLI::ExistingDirectory.description(""))
       ->type_name("DIR");
-  app.add_flag("--windowed", options.windowed, "Stay in the window from start to end, the film included");
+  app.add_flag("--windowed", options.windowed,
+               "A normal window to move and resize, from start to end, the film included");
   app.add_option("--zoom", options.zoom, "Open the window at 1, 2 or 4 times its size")
       ->check(CLI::Validator(
           [](const std::string& value) {
@@ -139,6 +163,7 @@ std::variant<Options, OptionsExit> options_parse(std::span<const char* const> ar
   };
 
   try {
+    check_values_follow(app, args);
     app.parse(static_cast<int>(args.size()), args.data());
     check_combinations();
     if (still_option->count() > 0) {

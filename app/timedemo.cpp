@@ -66,8 +66,9 @@ double timedemo_percentile(std::vector<double> values, double percent) {
 std::string timedemo_report(const TimedemoTimes& times) {
   char line[160];
   std::ostringstream out;
-  std::snprintf(line, sizeof line, "tuk timedemo: the scenes at %d frames a second of show time, %s\n", times.fps,
-                times.windowed ? "presented through the window" : "headless, nothing presented");
+  std::snprintf(line, sizeof line, "tuk timedemo: the scenes at %d frames a second of show time, %s%s\n", times.fps,
+                times.windowed ? "presented through the window" : "headless, nothing presented",
+                times.windowed && times.vsync ? ", each present held to the display's refresh by --vsync" : "");
   out << line;
   std::snprintf(line, sizeof line, "frames drawn: %lld\n", static_cast<long long>(times.frames));
   out << line;
@@ -102,7 +103,8 @@ int timedemo_run(const TimedemoSettings& settings) {
   ShowSettings start;
   start.fps = settings.fps;
   Show show = show_start(start);
-  const TimedemoTimes times = timedemo_measure(show, windowed);
+  TimedemoTimes times = timedemo_measure(show, windowed);
+  times.vsync = settings.display.vsync;
   std::fputs(timedemo_report(times).c_str(), stdout);
   std::fflush(stdout);
   if (windowed) {

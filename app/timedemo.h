@@ -24,6 +24,7 @@ inline constexpr std::size_t TIMEDEMO_PRESENTATION = 5;
 struct TimedemoTimes {
   int fps = SHOW_DEFAULT_FPS;
   bool windowed = false;  // presented through the window; otherwise nothing is presented
+  bool vsync = false;     // each present waited for the display's refresh (--vsync)
   int64_t frames = 0;     // frames drawn
   double wall_seconds = 0;
   // Seconds each step took, one entry a frame (presentation: none headless).

@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -21,7 +22,8 @@ struct DisplayState {
   int32_t width = 0;
   int32_t height = 0;
   DisplaySettings settings;
-  WindowSize outer;  // the window's outer size at zoom 1
+  WindowSize outer;       // the borderless window's outer size at zoom 1
+  WindowBorders borders;  // the decorated window's frame
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   uint32_t texture_format = SDL_PIXELFORMAT_UNKNOWN;
@@ -93,6 +95,21 @@ WindowSize desktop_size() {
   return {mode.w, mode.h};
 }
 
+// The window's screen less the desktop's panels.
+WindowRect usable_area() {
+  SDL_Rect area{};
+  if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(state.window)), &area) != 0) {
+    const WindowSize screen = desktop_size();
+    return {0, 0, screen.width, screen.height};
+  }
+  return {area.x, area.y, area.w, area.h};
+}
+
+void place_window(const WindowRect& rect) {
+  SDL_SetWindowSize(state.window, rect.width, rect.height);
+  SDL_SetWindowPosition(state.window, rect.x, rect.y);
+}
+
 // Leaves SDL's Wayland driver out when it has no socket to try: it would only
 // put libwayland's complaint on standard error ahead of our own line. A
 // driver the user names is left alone.
@@ -138,10 +155,15 @@ bool choose_texture_format() {
 }
 
 void zoom(int32_t command) {
-  const std::optional<WindowRect> rect = display_zoom_rect(command, desktop_size(), state.outer);
-  if (rect && state.window != nullptr) {
-    SDL_SetWindowSize(state.window, rect->width, rect->height);
-    SDL_SetWindowPosition(state.window, rect->x, rect->y);
+  if (state.window == nullptr) {
+    return;
+  }
+  if (!state.settings.decorated) {
+    if (const std::optional<WindowRect> rect = display_zoom_rect(command, desktop_size(), state.outer)) {
+      place_window(*rect);
+    }
+  } else if (const std::optional<int32_t> factor = display_command_zoom(command)) {
+    place_window(display_decorated_rect(usable_area(), {state.width, state.height}, state.borders, *factor));
   }
 }
 
@@ -198,8 +220,9 @@ int display_open(const char* title, int32_t width, int32_t height, const Display
     return fail_open(std::string("no X11 or Wayland display (SDL offers only its \"") + driver + "\" driver)");
   }
 
-  state.window =
-      SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_HIDDEN);
+  const Uint32 resizable = settings.decorated ? SDL_WINDOW_RESIZABLE : 0;
+  state.window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                  SDL_WINDOW_HIDDEN | resizable);
   if (state.window == nullptr) {
     return fail_open(std::string("cannot create the window: ") + SDL_GetError());
   }
@@ -219,10 +242,16 @@ int display_open(const char* title, int32_t width, int32_t height, const Display
 
   // Shown still framed: the window manager tells its frame only then.
   SDL_ShowWindow(state.window);
-  state.outer = display_outer_size(width, height, display_unframe(state.window));
-  const WindowRect opening = display_opening_rect(desktop_size(), state.outer, settings.zoom);
-  SDL_SetWindowSize(state.window, opening.width, opening.height);
-  SDL_SetWindowPosition(state.window, opening.x, opening.y);
+  if (settings.decorated) {
+    state.borders = display_frame(state.window).value_or(WindowBorders{});
+    const WindowRect usable = usable_area();
+    const WindowSize frame{width, height};
+    const int32_t zoom = display_fitting_zoom({usable.width, usable.height}, frame, state.borders, settings.zoom);
+    place_window(display_decorated_rect(usable, frame, state.borders, zoom));
+  } else {
+    state.outer = display_outer_size(width, height, display_unframe(state.window));
+    place_window(display_opening_rect(desktop_size(), state.outer, settings.zoom));
+  }
 
   SDL_DisableScreenSaver();
   return 1;
@@ -261,17 +290,18 @@ void display_paint() {
   if (state.renderer == nullptr || state.shown_texture == nullptr) {
     return;
   }
-  if (state.settings.keep_aspect) {
-    // SDL scales the logical size to the largest area of the same aspect
-    // and centres it; the clear paints the bars around it black.
-    int width = 0;
-    int height = 0;
-    SDL_QueryTexture(state.shown_texture, nullptr, nullptr, &width, &height);
-    SDL_RenderSetLogicalSize(state.renderer, width, height);
+  WindowSize output;
+  WindowSize picture;
+  SDL_GetRendererOutputSize(state.renderer, &output.width, &output.height);
+  SDL_QueryTexture(state.shown_texture, nullptr, nullptr, &picture.width, &picture.height);
+  const WindowRect area = display_picture_rect(output, picture, state.settings.keep_aspect);
+  if (area != WindowRect{0, 0, output.width, output.height}) {
+    // The bars around the picture are black.
     SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderClear(state.renderer);
   }
-  SDL_RenderCopy(state.renderer, state.shown_texture, nullptr, nullptr);
+  const SDL_Rect destination{area.x, area.y, area.width, area.height};
+  SDL_RenderCopy(state.renderer, state.shown_texture, nullptr, &destination);
   SDL_RenderPresent(state.renderer);
 }
 

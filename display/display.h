@@ -2,23 +2,28 @@
 
 #include <cstdint>
 
-// The one display window: a borderless window showing a 32-bit 0xAARRGGBB
-// framebuffer, converted to the renderer's pixel format and stretched to the
-// whole window. Escape or closing the window ends the process with status 0
-// from inside the event pump; Alt+1, Alt+2 and Alt+4 zoom the window.
+// The one display window: a borderless (or decorated) window showing a
+// 32-bit 0xAARRGGBB framebuffer, converted to the renderer's pixel format and
+// stretched to the whole window. Escape or closing the window ends the
+// process with status 0 from inside the event pump; Alt+1, Alt+2 and Alt+4
+// zoom the window.
 
 // How the window opens and presents; the defaults are the show's own.
 struct DisplaySettings {
   int32_t zoom = 1;          // the opening size: 1, 2 or 4 times the outer size, centred
   bool keep_aspect = false;  // frames keep their aspect, centred on black, instead of filling the window
   bool vsync = false;        // presents wait for the display's refresh
+  bool decorated = false;    // a window the window manager frames, moves and resizes, not a borderless one
 };
 
-// Opens a borderless window titled `title`, of the outer size a framed
-// window with a width x height client area would have (times the zoom),
-// centred on the screen, ready to show width x height frames; the screen
-// saver is off while it is open. Returns 1, or 0 when no display can be
-// opened (display_open_error() then says why).
+// Opens a window titled `title`, ready to show width x height frames, with
+// the screen saver off while it is open. Borderless, it has the outer size a
+// framed window with a width x height client area would have (times the
+// zoom), centred on the screen. Decorated, its client area is width x height
+// times the largest zoom up to the asked one that fits on the screen, the
+// framed window centred there; it can be resized, the frames scaled to fit.
+// Returns 1, or 0 when no display can be opened (display_open_error() then
+// says why).
 int display_open(const char* title, int32_t width, int32_t height, const DisplaySettings& settings = {});
 
 // Why the last display_open failed, in a few words.

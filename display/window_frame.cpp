@@ -76,6 +76,25 @@ bool wait_for(Check done) {
   return false;
 }
 
+std::optional<WindowBorders> x11_frame(SDL_Window* window, Display* x, Window x_window) {
+  if (!window_manager_sets_frame_extents(x)) {
+    return WindowBorders{};  // nothing frames the window
+  }
+  std::optional<WindowBorders> framed;
+  if (!wait_for([&] { return (framed = frame_extents(x, x_window)).has_value(); })) {
+    return std::nullopt;
+  }
+  // SDL places a window by its client area only once its own event handling
+  // has read the same extents.
+  wait_for([&] {
+    SDL_PumpEvents();
+    WindowBorders known;
+    SDL_GetWindowBordersSize(window, &known.top, &known.left, &known.bottom, &known.right);
+    return known == *framed;
+  });
+  return framed;
+}
+
 std::optional<WindowBorders> x11_unframe(SDL_Window* window, Display* x, Window x_window) {
   if (!window_manager_sets_frame_extents(x)) {
     SDL_SetWindowBordered(window, SDL_FALSE);
@@ -92,17 +111,43 @@ std::optional<WindowBorders> x11_unframe(SDL_Window* window, Display* x, Window 
   return framed;
 }
 
-}  // namespace
+struct X11Window {
+  Display* display = nullptr;
+  Window window = 0;
+};
 
-std::optional<WindowBorders> display_unframe(SDL_Window* window) {
+std::optional<X11Window> x11_window(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-    return x11_unframe(window, info.info.x11.display, info.info.x11.window);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return std::nullopt;
   }
+  return X11Window{info.info.x11.display, info.info.x11.window};
+}
+
+// The frame as SDL reports it, where the platform says.
+std::optional<WindowBorders> reported_borders(SDL_Window* window) {
   WindowBorders borders;
-  const bool reported =
-      SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom, &borders.right) == 0;
+  if (SDL_GetWindowBordersSize(window, &borders.top, &borders.left, &borders.bottom, &borders.right) != 0) {
+    return std::nullopt;
+  }
+  return borders;
+}
+
+}  // namespace
+
+std::optional<WindowBorders> display_frame(SDL_Window* window) {
+  if (const std::optional<X11Window> x = x11_window(window)) {
+    return x11_frame(window, x->display, x->window);
+  }
+  return reported_borders(window);
+}
+
+std::optional<WindowBorders> display_unframe(SDL_Window* window) {
+  if (const std::optional<X11Window> x = x11_window(window)) {
+    return x11_unframe(window, x->display, x->window);
+  }
+  const std::optional<WindowBorders> borders = reported_borders(window);
   SDL_SetWindowBordered(window, SDL_FALSE);
-  return reported ? std::optional(borders) : std::nullopt;
+  return borders;
 }

@@ -6,6 +6,12 @@
 
 #include <optional>
 
+// The frame the window manager has put around a shown window, waited for:
+// on X11 its frame extents (0 without a window manager), once SDL knows them
+// too, so that the window's position means its client area's; elsewhere what
+// SDL reports. Null when the platform or the window manager does not say.
+std::optional<WindowBorders> display_frame(SDL_Window* window);
+
 // Takes the frame away from a shown, still framed window and returns the
 // frame it had, read where the window system tells it: on X11 the window
 // manager's frame extents, which it sets only once it has framed the window

@@ -2,16 +2,61 @@
 
 #include <SDL_pixels.h>
 
+#include <algorithm>
 #include <string_view>
 
-std::optional<WindowRect> display_zoom_rect(int32_t command, WindowSize screen, WindowSize outer) {
+std::optional<int32_t> display_command_zoom(int32_t command) {
   if ((command & ~0xF) != 0x400) {
     return std::nullopt;
   }
-  const int32_t zoom = command & 7;
-  const int32_t width = zoom * outer.width;
-  const int32_t height = zoom * outer.height;
+  return command & 7;
+}
+
+std::optional<WindowRect> display_zoom_rect(int32_t command, WindowSize screen, WindowSize outer) {
+  const std::optional<int32_t> zoom = display_command_zoom(command);
+  if (!zoom) {
+    return std::nullopt;
+  }
+  const int32_t width = *zoom * outer.width;
+  const int32_t height = *zoom * outer.height;
   return WindowRect{display_centred(screen.width, width), display_centred(screen.height, height), width, height};
+}
+
+WindowRect display_decorated_rect(WindowRect usable, WindowSize frame, const WindowBorders& borders, int32_t zoom) {
+  const int32_t width = zoom * frame.width;
+  const int32_t height = zoom * frame.height;
+  const WindowSize outer = display_outer_size(width, height, borders);
+  const int32_t outer_x = usable.x + std::max(0, display_centred(usable.width, outer.width));
+  const int32_t outer_y = usable.y + std::max(0, display_centred(usable.height, outer.height));
+  return {outer_x + borders.left, outer_y + borders.top, width, height};
+}
+
+int32_t display_fitting_zoom(WindowSize usable, WindowSize frame, const WindowBorders& borders, int32_t asked) {
+  for (const int32_t zoom : {4, 2}) {
+    const WindowSize outer = display_outer_size(zoom * frame.width, zoom * frame.height, borders);
+    if (zoom <= asked && outer.width <= usable.width && outer.height <= usable.height) {
+      return zoom;
+    }
+  }
+  return 1;
+}
+
+WindowRect display_picture_rect(WindowSize output, WindowSize picture, bool keep_aspect) {
+  if (output.width <= 0 || output.height <= 0 || picture.width <= 0 || picture.height <= 0) {
+    return {};
+  }
+  if (!keep_aspect) {
+    return {0, 0, output.width, output.height};
+  }
+  // Products of two sizes, in 64 bits.
+  const int64_t picture_by_output = int64_t{picture.width} * output.height;
+  const int64_t output_by_picture = int64_t{output.width} * picture.height;
+  if (picture_by_output > output_by_picture) {  // wider than the output: bars above and below
+    const auto height = static_cast<int32_t>(int64_t{picture.height} * output.width / picture.width);
+    return {0, (output.height - height) / 2, output.width, height};
+  }
+  const auto width = static_cast<int32_t>(int64_t{picture.width} * output.height / picture.height);
+  return {(output.width - width) / 2, 0, width, output.height};
 }
 
 WindowRect display_opening_rect(WindowSize screen, WindowSize outer, int32_t zoom) {

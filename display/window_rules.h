@@ -56,10 +56,34 @@ constexpr int32_t display_centred(int32_t screen, int32_t size) { return (screen
 // on the screen, as the zoom command of that factor would place it.
 WindowRect display_opening_rect(WindowSize screen, WindowSize outer, int32_t zoom);
 
-// Where a system command puts the window: commands 0x400 to 0x40F zoom the
-// opening outer size by (command & 7), centred on the screen; any other
-// command is not ours.
+// The zoom of a system command: commands 0x400 to 0x40F zoom by
+// (command & 7); any other command is not ours.
+std::optional<int32_t> display_command_zoom(int32_t command);
+
+// Where a system command puts the window: the opening outer size zoomed by
+// the command, centred on the screen; null for a command that is not ours.
 std::optional<WindowRect> display_zoom_rect(int32_t command, WindowSize screen, WindowSize outer);
+
+// A decorated window (--windowed) is one the window manager frames, moves
+// and resizes: its client area holds the frame `zoom` times, never stretched
+// unevenly. Rectangles below are client areas, in screen coordinates, and
+// `usable` is the screen less the desktop's panels.
+
+// The client rectangle of a decorated window `zoom` times the frame, its
+// outer rectangle (with the borders) centred on the usable area; a window
+// larger than that area starts at its top or left edge, so that the title
+// bar stays on screen to drag.
+WindowRect display_decorated_rect(WindowRect usable, WindowSize frame, const WindowBorders& borders, int32_t zoom);
+
+// The largest zoom of 1, 2 and 4, up to `asked`, at which the decorated
+// window fits in the usable area; 1 when none does.
+int32_t display_fitting_zoom(WindowSize usable, WindowSize frame, const WindowBorders& borders, int32_t asked);
+
+// Where a picture is drawn in an output (the window's client area in
+// pixels): over all of it, or with keep_aspect the largest rectangle of the
+// picture's own aspect, centred (the rest is black). Empty for an empty
+// picture or output.
+WindowRect display_picture_rect(WindowSize output, WindowSize picture, bool keep_aspect);
 
 enum class WindowAction {
   none,            // nothing to do

@@ -3,6 +3,7 @@
 #include "platform/sound_render.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -41,12 +42,18 @@ void fill_output(void*, Uint8* stream, int length) {
   std::fill(samples.begin() + static_cast<std::ptrdiff_t>(frames_written * OUTPUT_CHANNELS), samples.end(), 0.0f);
 }
 
+// libasound writes each step of a failing device open to standard error
+// (eight lines without a sound card) unless it is given a handler. SDL's
+// ALSA driver opens devices through it, and its result already tells us.
+void drop_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
 }  // namespace
 
 int sound_start(int rate, int channel_count) {
   if (device != 0) {
     return 1;
   }
+  snd_lib_error_set_handler(drop_alsa_error);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     return 0;
   }

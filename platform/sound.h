@@ -8,7 +8,8 @@ struct SoundSong;  // one loaded module, owned by the sound system
 
 // Opens the output at `rate` Hz with `channel_count` playback channels (0 up to
 // channel_count - 1; songs play on channel 0). Returns 1 when the output runs,
-// 0 when there is no audio device.
+// 0 when there is no audio device; the sound library's own messages about
+// that stay off standard error.
 int sound_start(int rate, int channel_count);
 
 // Loads a whole module file from memory. The bytes are only read during the

@@ -8,7 +8,7 @@ set -euo pipefail
 
 run_packages=(
   g++ cmake make pkg-config
-  libsdl2-dev libx11-dev libopenmpt-dev libpng-dev zlib1g-dev libminizip-dev
+  libsdl2-dev libx11-dev libasound2-dev libopenmpt-dev libpng-dev zlib1g-dev libminizip-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libcli11-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good

@@ -1,3 +1,4 @@
+#include "app/build_info.h"
 #include "app/data_files.h"
 #include "app/data_places.h"
 #include "tests/support/scratch_directory.h"
@@ -18,27 +19,36 @@ TEST(DataPlacesTest, OptionThenEnvironmentThenBesideTheProgram) {
     DataPlaceInputs inputs;
     Places places;
   };
-  const auto inputs = [](std::string option, std::string environment, std::string program_dir, bool build_binary) {
-    return DataPlaceInputs{std::move(option), std::move(environment), std::move(program_dir), build_binary,
-                           "/src/tuk/data"};
+  const auto inputs = [](std::string option, std::string environment, std::string program_dir,
+                         std::string build_data_dir = "") {
+    return DataPlaceInputs{std::move(option), std::move(environment), std::move(program_dir),
+                           std::move(build_data_dir)};
   };
   const Case cases[] = {
-      {inputs("", "", "/home/me/src", false), {}},
-      {inputs("d", "", "/home/me/src", false), {"d"}},
-      {inputs("", "/srv/tuk", "/home/me/src", false), {"/srv/tuk"}},
-      {inputs("d", "/srv/tuk", "/usr/bin/", false), {"d", "/srv/tuk", "/usr/share/tuk"}},
-      {inputs("", "", "/usr/games", false), {"/usr/share/tuk"}},
-      {inputs("", "", "/opt/moved/prefix/bin/", false), {"/opt/moved/prefix/share/tuk"}},
-      {inputs("", "", "/opt/x/../y/bin/.", false), {"/opt/y/share/tuk"}},
-      {inputs("", "", "/opt/binary", false), {}},
-      {inputs("", "", "", false), {}},
+      {inputs("", "", "/home/me/src"), {}},
+      {inputs("d", "", "/home/me/src"), {"d"}},
+      {inputs("", "/srv/tuk", "/home/me/src"), {"/srv/tuk"}},
+      {inputs("d", "/srv/tuk", "/usr/bin/"), {"d", "/srv/tuk", "/usr/share/tuk"}},
+      {inputs("", "", "/usr/games"), {"/usr/share/tuk"}},
+      {inputs("", "", "/opt/moved/prefix/bin/"), {"/opt/moved/prefix/share/tuk"}},
+      {inputs("", "", "/opt/x/../y/bin/."), {"/opt/y/share/tuk"}},
+      {inputs("", "", "/opt/binary"), {}},
+      {inputs("", "", ""), {}},
       // The build tree's own binary: the data set the build made for it, last.
-      {inputs("d", "", "/src/tuk/build/app/", true), {"d", "/src/tuk/data"}},
-      {DataPlaceInputs{"", "", "/src/tuk/build/app/", true, ""}, {}},
+      {inputs("d", "", "/src/tuk/build/app/", "/src/tuk/data"), {"d", "/src/tuk/data"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(data_places(c.inputs), c.places) << c.inputs.program_dir << " " << c.inputs.data_option;
   }
+}
+
+TEST(DataPlacesTest, TheBuildsDataSetIsNamedByAFileBesideItsBinary) {
+  const ScratchDirectory scratch("data_places_build");
+  const std::string program_dir = scratch.path().string();
+  EXPECT_EQ(data_build_dir(program_dir), "");
+  std::ofstream(scratch.path() / std::string(TUK_BUILD_DATA_FILE)) << "/src/tuk/data\n";
+  EXPECT_EQ(data_build_dir(program_dir), "/src/tuk/data");
+  EXPECT_EQ(data_build_dir(""), "");
 }
 
 TEST(DataPlacesTest, HintNamesWhatIsMissingAndEveryPlaceSearched) {

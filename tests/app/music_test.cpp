@@ -70,6 +70,19 @@ TEST_F(MusicTest, MissingModuleLeavesTheSoundSystemAlone) {
   EXPECT_EQ(music_song, nullptr);
 }
 
+TEST_F(MusicTest, WithoutASoundDeviceOneLineSaysTheShowRunsSilent) {
+  const AssetBlob blob = load_module_file(make_tracker_module());
+  for (const char* driver : FAILING_AUDIO_DRIVERS) {
+    use_failing_audio_driver(driver, directory);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(music_start(blob), 1) << driver;
+    EXPECT_EQ(music_resume(), 0) << driver;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "tuk: no sound device; the show runs silent\n") << driver;
+    music_close();
+  }
+  unsetenv("ALSA_CONFIG_PATH");
+}
+
 TEST_F(MusicTest, PlaysTheModuleFromMemoryOnceResumed) {
   const AssetBlob blob = load_module_file(make_tracker_module());
   ASSERT_GT(blob.size, 0);

@@ -69,6 +69,12 @@ TEST(TimedemoTest, ReportGivesFramesWallTimeAverageAndEachStep) {
             "conversion            100.0       2000.0\n"
             "presentation          120.0       2400.0\n");
 
+  times.vsync = true;
+  const std::string held = timedemo_report(times);
+  EXPECT_EQ(held.substr(0, held.find('\n')),
+            "tuk timedemo: the scenes at 30 frames a second of show time, presented through the window, each present "
+            "held to the display's refresh by --vsync");
+
   times.windowed = false;
   times.step_seconds[TIMEDEMO_PRESENTATION].clear();
   const std::string headless = timedemo_report(times);

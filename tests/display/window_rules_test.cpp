@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+// Found by GoogleTest beside the record, in its namespace.
+inline void PrintTo(const WindowRect& r, std::ostream* out) {
+  *out << r.x << "," << r.y << " " << r.width << "x" << r.height;
+}
+
 namespace {
 
 TEST(WindowRules, OuterSizeAddsTheReportedFrame) {
@@ -48,6 +53,81 @@ TEST(WindowRules, OpeningZoomsOnA1920By1080Screen) {
   EXPECT_EQ(display_opening_rect(screen, outer, 1), (WindowRect{704, 348, 512, 384}));
   EXPECT_EQ(display_opening_rect(screen, outer, 2), (WindowRect{448, 156, 1024, 768}));
   EXPECT_EQ(display_opening_rect(screen, outer, 4), (WindowRect{-64, -228, 2048, 1536}));
+}
+
+struct DecoratedCase {
+  const char* what;
+  WindowRect usable;
+  WindowBorders borders;
+  int32_t asked;
+  int32_t zoom;        // the zoom it opens at
+  WindowRect opening;  // its client area there
+};
+
+TEST(WindowRules, DecoratedWindowsOpenAtTheLargestZoomThatFits) {
+  const WindowSize frame{512, 384};
+  // openbox's frame: a 4-pixel border and a 21-pixel title bar.
+  const WindowBorders openbox{.top = 25, .left = 4, .bottom = 4, .right = 4};
+  const DecoratedCase cases[] = {
+      {"no window manager", {0, 0, 1920, 1080}, {}, 1, 1, {704, 348, 512, 384}},
+      {"framed, centred by its outer size", {0, 0, 1920, 1080}, openbox, 1, 1, {704, 358, 512, 384}},
+      {"2 fits 1080 rows", {0, 0, 1920, 1080}, openbox, 2, 2, {448, 166, 1024, 768}},
+      {"4 does not: 2", {0, 0, 1920, 1080}, openbox, 4, 2, {448, 166, 1024, 768}},
+      {"4 on a 1280 x 1024 screen: 2", {0, 0, 1280, 1024}, openbox, 4, 2, {128, 138, 1024, 768}},
+      {"a panel shifts the usable area", {0, 32, 1280, 992}, openbox, 4, 2, {128, 154, 1024, 768}},
+      {"768 rows and a title bar: 1", {0, 0, 1024, 768}, openbox, 2, 1, {256, 202, 512, 384}},
+      {"768 rows, no frame: 2 fills it", {0, 0, 1024, 768}, {}, 2, 2, {0, 0, 1024, 768}},
+      {"4 fits a 2560 x 1600 screen", {0, 0, 2560, 1600}, openbox, 4, 4, {256, 42, 2048, 1536}},
+      {"never above the asked zoom", {0, 0, 2560, 1600}, openbox, 1, 1, {1024, 618, 512, 384}},
+      {"nothing fits: 1 with its title bar on screen", {0, 0, 500, 380}, openbox, 4, 1, {4, 25, 512, 384}},
+      {"a second screen to the right", {1920, 0, 1280, 1024}, openbox, 2, 2, {2048, 138, 1024, 768}},
+  };
+  for (const DecoratedCase& c : cases) {
+    const int32_t zoom = display_fitting_zoom({c.usable.width, c.usable.height}, frame, c.borders, c.asked);
+    EXPECT_EQ(zoom, c.zoom) << c.what;
+    EXPECT_EQ(display_decorated_rect(c.usable, frame, c.borders, zoom), c.opening) << c.what;
+  }
+}
+
+TEST(WindowRules, ZoomCommandsOfADecoratedWindow) {
+  EXPECT_EQ(display_command_zoom(ID_ZOOM_1X), 1);
+  EXPECT_EQ(display_command_zoom(ID_ZOOM_2X), 2);
+  EXPECT_EQ(display_command_zoom(ID_ZOOM_4X), 4);
+  EXPECT_EQ(display_command_zoom(0x40B), 3);
+  EXPECT_EQ(display_command_zoom(0xF060), std::nullopt);
+  // Alt+4 zooms as asked, larger than the screen, from the usable area's corner.
+  const WindowBorders openbox{.top = 25, .left = 4, .bottom = 4, .right = 4};
+  EXPECT_EQ(display_decorated_rect({0, 0, 1280, 1024}, {512, 384}, openbox, 4), (WindowRect{4, 25, 2048, 1536}));
+}
+
+struct PictureCase {
+  WindowSize output;
+  WindowSize picture;
+  bool keep_aspect;
+  WindowRect area;
+};
+
+TEST(WindowRules, PicturesFillTheWindowOrKeepTheirAspect) {
+  const PictureCase cases[] = {
+      {{1920, 1080}, {512, 384}, false, {0, 0, 1920, 1080}},
+      {{1920, 1080}, {512, 384}, true, {240, 0, 1440, 1080}},  // bars left and right
+      {{1024, 384}, {512, 384}, true, {256, 0, 512, 384}},
+      {{1024, 768}, {2, 1}, true, {0, 128, 1024, 512}},  // bars above and below
+      {{1024, 768}, {512, 384}, true, {0, 0, 1024, 768}},
+      {{800, 450}, {512, 384}, true, {100, 0, 600, 450}},
+      {{801, 450}, {512, 384}, true, {100, 0, 600, 450}},  // the odd column goes right
+      {{800, 601}, {512, 384}, true, {0, 0, 800, 600}},    // the odd row goes below
+      {{1366, 768}, {384, 288}, true, {171, 0, 1024, 768}},
+      {{700, 500}, {384, 288}, true, {17, 0, 666, 500}},  // 666.7 columns round down
+      {{701, 600}, {384, 288}, true, {0, 37, 701, 525}},  // 525.75 rows round down
+      {{0, 500}, {512, 384}, true, {}},
+      {{800, 600}, {0, 0}, false, {}},
+  };
+  for (const PictureCase& c : cases) {
+    EXPECT_EQ(display_picture_rect(c.output, c.picture, c.keep_aspect), c.area)
+        << c.output.width << "x" << c.output.height << " " << c.picture.width << "x" << c.picture.height
+        << (c.keep_aspect ? " keeping the aspect" : "");
+  }
 }
 
 SDL_Event key_down(SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {

@@ -20,7 +20,18 @@ diff <(cd "$prefix" && find . -type f | sed 's|^\./||' | sort) "$file_list" || f
 for file in "$prefix"/share/tuk/*; do
   cmp -s "$file" "$data_set/$(basename "$file")" || fail "$file differs from the generated one"
 done
+# No path of this machine in the binary. Its debug information (a Release
+# build has none) names the sources by nature and is left out.
+objcopy --strip-debug "$prefix/bin/tuk" "$scratch/tuk.code"
+holds_no_path "$scratch/tuk.code" "$source_dir" "$build" "$data_set"
 desktop-file-validate "$prefix/share/applications/tuk.desktop" || fail "desktop entry"
+# The MIT licence (Debian's name for it: Expat), word for word as in LICENSE.
+copyright=$prefix/share/doc/tuk/copyright
+[ "$(sed -n 's/^License: //p' "$copyright" | sort -u)" = Expat ] || fail "the copyright file names another licence"
+words() { sed 's/^ //; s/^\.$//' | tr -s ' \n' '  '; }
+[ "$(sed -n '/^License: Expat$/,$p' "$copyright" | sed -n '/^ Permission/,$p' | words)" = \
+  "$(sed -n '/^Permission/,$p' "$source_dir/LICENSE" | words)" ] || fail "the copyright file's licence is not LICENSE's"
+grep -q '<project_license>MIT</project_license>' "$prefix"/share/metainfo/*.metainfo.xml || fail "AppStream licence"
 appstreamcli validate --no-net "$prefix"/share/metainfo/*.metainfo.xml >/dev/null || fail "AppStream metadata"
 for size in 256 48; do
   [ "$(identify -format '%wx%h' "$prefix/share/icons/hicolor/${size}x$size/apps/tuk.png")" = "${size}x$size" ] ||
@@ -54,7 +65,7 @@ done <<TABLE
 --help;0;tuk $version: a real-time winter demo drawn by the CPU;
 --fullscreen;2;;tuk: The following argument was not expected: --fullscreen
 --zoom 3;2;;tuk: --zoom: must be 1, 2 or 4, not 3
---zoom;2;;tuk: --zoom: 1 required 1|2|4 missing
+--zoom;2;;tuk: --zoom expects a value right after it: 1|2|4
 TABLE
 
 # The tree moved elsewhere still finds its data beside the binary.

@@ -16,6 +16,8 @@ unset TUK_DATA
 source "$source_dir/tests/install/package_checks.sh"
 package_build_and_check "$build" "$version" "$file_list" "$(dpkg --print-architecture)"
 
+holds_no_path "$scratch/root/usr/games/tuk" "$source_dir" "$build"
+
 # The packaged tuk finds the packaged data from /usr/games.
 cd /
 start_tuk "$scratch/root/usr/games/tuk" --windowed

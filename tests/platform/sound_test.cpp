@@ -62,15 +62,19 @@ TEST_F(SoundTest, OnlyTheOpenedChannelsExist) {
 }
 
 TEST_F(SoundTest, WithoutAnAudioDeviceEverythingFailsQuietly) {
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(sound_start(RATE, CHANNELS), 0);
-  const auto module = make_tracker_module();
-  SoundSong* song = sound_load_song(module.data(), static_cast<int>(module.size()));
-  EXPECT_EQ(sound_play_song(song), 0);
-  EXPECT_EQ(sound_set_channel_paused(0, 0), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_TRUE(recorded_messages().empty());
+  for (const char* driver : FAILING_AUDIO_DRIVERS) {
+    use_failing_audio_driver(driver, directory);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sound_start(RATE, CHANNELS), 0) << driver;
+    const auto module = make_tracker_module();
+    SoundSong* song = sound_load_song(module.data(), static_cast<int>(module.size()));
+    EXPECT_EQ(sound_play_song(song), 0) << driver;
+    EXPECT_EQ(sound_set_channel_paused(0, 0), 0) << driver;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << driver;
+    EXPECT_TRUE(recorded_messages().empty()) << driver;
+    sound_close();
+  }
+  unsetenv("ALSA_CONFIG_PATH");
 }
 
 TEST_F(SoundTest, RejectedModuleLeavesTheOutputSilentWithoutAWord) {

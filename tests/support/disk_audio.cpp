@@ -12,6 +12,13 @@ void use_disk_audio(const std::filesystem::path& file) {
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
 }
 
+void use_failing_audio_driver(const char* driver, const std::filesystem::path& directory) {
+  const std::filesystem::path config = directory / "no-devices.conf";
+  std::ofstream{config};
+  setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  setenv("SDL_AUDIODRIVER", driver, 1);
+}
+
 bool wait_for_file_size(const std::filesystem::path& file, std::uintmax_t bytes, int timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < deadline) {

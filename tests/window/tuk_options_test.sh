@@ -9,6 +9,8 @@
 #   keep_aspect    --keep-aspect: the full-screen 4:3 frame between black bars
 #   mute           --mute opens no audio device (SDL's disk driver writes no
 #                  file); the same run without it does
+#   no_sound       no sound device (ALSA without one): the show runs, and
+#                  standard error holds one line saying so, nothing of ALSA's
 #   data_option    --data DATA_DIR: the pictures show, no hint
 #   data_env       TUK_DATA=DATA_DIR: the same
 #   data_none      no data set anywhere: the one-line hint, a line for each missing picture, and the show runs
@@ -21,11 +23,7 @@ data=$(realpath "$3")
 scenario=$4
 scratch=$(mktemp -d)
 source "$(dirname "$0")/tuk_test_lib.sh"
-mkdir "$scratch/program" "$scratch/work"
-cp "$1" "$scratch/program/tuk"
-tuk=$scratch/program/tuk
-cd "$scratch/work"
-unset TUK_DATA
+isolate_tuk "$1"
 
 # The 512 x 384 window centred on the screen, and the intro picture's place
 # in it: (265, 128), 247 x 256.
@@ -71,6 +69,15 @@ case $scenario in
       fi
       quit_with_escape
     done
+    ;;
+  no_sound)
+    : >"$scratch/no-devices.conf"
+    start_tuk SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH="$scratch/no-devices.conf" "$tuk" --windowed --data "$data"
+    wait_for "$WINDOWED" geometry
+    wait_for mixed picture
+    [ "$(cat "$scratch/err")" = "tuk: no sound device; the show runs silent" ] ||
+      fail "standard error: '$(cat "$scratch/err")'"
+    quit_with_escape
     ;;
   data_option | data_env)
     if [ "$scenario" = data_option ]; then

@@ -7,6 +7,21 @@ fail() {
   exit 1
 }
 
+# The tests play no sound and need no sound device: SDL's dummy audio driver
+# takes the music unless a test names another driver.
+export SDL_AUDIODRIVER=dummy
+
+# Copies the tuk binary $1 into a directory of its own and enters an empty
+# working directory, TUK_DATA unset: neither the build's data set nor
+# anything beside the binary is found. The copy is $tuk.
+isolate_tuk() {
+  mkdir "$scratch/program" "$scratch/work"
+  cp "$1" "$scratch/program/tuk"
+  tuk=$scratch/program/tuk
+  cd "$scratch/work"
+  unset TUK_DATA
+}
+
 # Polls `command` until its output is `expected` (about 10 s at most).
 wait_for() {
   local expected=$1 output=""
@@ -20,12 +35,19 @@ wait_for() {
 }
 
 # Starts tuk in the background (arguments: the command, run through env, so
-# VAR=value words may come first) and waits for its window.
+# VAR=value words may come first) and waits for its window (about 5 s at
+# most). xdotool's search ends with an X error when a window goes away while
+# it looks, as the first window SDL makes may: it looks again.
 tuk_pid=""
 start_tuk() {
   env "$@" 2>"$scratch/err" &
   tuk_pid=$!
-  window=$(timeout 5 xdotool search --sync --onlyvisible --name '^tuk$' | head -n 1) || fail "no window named tuk"
+  for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^tuk$' 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && return 0
+    sleep 0.05
+  done
+  fail "no window named tuk"
 }
 trap '[ -n "$tuk_pid" ] && kill "$tuk_pid" 2>/dev/null; rm -rf "$scratch"' EXIT
 
@@ -49,6 +71,16 @@ quit_with_escape() {
   wait "$tuk_pid" || status=$?
   tuk_pid=""
   [ "$status" = 0 ] || fail "tuk ended with status $status"
+}
+
+# Fails when FILE holds any of the PATHS (or where their links lead): a
+# binary for other machines must not carry this one's source or build tree.
+holds_no_path() {
+  local file=$1 path
+  shift
+  while read -r path; do
+    ! grep -qF "$path" "$file" || fail "$file holds $path"
+  done < <(printf '%s\n' "$@" && realpath "$@")
 }
 
 # The lines tuk itself wrote on standard error (libraries add their own).

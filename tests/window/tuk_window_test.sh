@@ -14,28 +14,8 @@ tuk=$1
 x11_tool=$2
 scenario=$3
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# Polls `command` until its output is `expected` (about 5 s at most).
-wait_for() {
-  local expected=$1 output=""
-  shift
-  for _ in $(seq 100); do
-    output=$("$@" 2>/dev/null || true)
-    [ "$output" = "$expected" ] && return 0
-    sleep 0.05
-  done
-  fail "$* gave '$output', expected '$expected'"
-}
-
-geometry() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  echo "$X,$Y ${WIDTH}x$HEIGHT"
-}
+scratch=$(mktemp -d)
+source "$(dirname "$0")/tuk_test_lib.sh"
 
 # Waits (about 5 s at most) for the demo to end with status 0.
 expect_clean_exit() {
@@ -52,11 +32,7 @@ expect_clean_exit() {
 
 background=$("$x11_tool" root 336699)
 
-"$tuk" &
-tuk_pid=$!
-trap '[ -n "$tuk_pid" ] && kill "$tuk_pid" 2>/dev/null; true' EXIT
-
-window=$(timeout 5 xdotool search --sync --onlyvisible --name '^tuk$' | head -n 1) || fail "no window named tuk"
+start_tuk "$tuk"
 xdotool windowfocus --sync "$window"
 
 # 512 x 384 on 1024 x 768: centred at ((1024 - 512) >> 1, (768 - 384) >> 1).
