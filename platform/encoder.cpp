@@ -197,7 +197,7 @@ std::span<const EncoderElement> encoder_elements(EncoderFormat format) {
 
 const EncoderElement* encoder_missing_element(EncoderFormat format) {
   const std::span<const EncoderElement> elements = encoder_elements(format);
-  if (!gst_init_check(nullptr, nullptr, nullptr)) {
+  if (!gst_start()) {
     return elements.data();
   }
   for (const EncoderElement& element : elements) {
@@ -215,9 +215,8 @@ EncoderHandle encoder_open(const EncoderSettings& settings) {
   auto encoder = std::make_unique<Encoder>();
   encoder->settings = settings;
   GError* parse_error = nullptr;
-  GstElement* pipeline = gst_init_check(nullptr, nullptr, &parse_error)
-                             ? gst_parse_launch(pipeline_description(settings).c_str(), &parse_error)
-                             : nullptr;
+  GstElement* pipeline =
+      gst_start(&parse_error) ? gst_parse_launch(pipeline_description(settings).c_str(), &parse_error) : nullptr;
   if (parse_error) {
     encoder->error = parse_error->message;
     g_error_free(parse_error);

@@ -88,7 +88,7 @@ struct Decoding {
 
 Decoding start_decoding(const char* path, const char* kind, const std::string& sink_description) {
   Decoding decoding;
-  if (!gst_init_check(nullptr, nullptr, nullptr)) {
+  if (!gst_start()) {
     return decoding;
   }
   std::unique_ptr<gchar, decltype(&g_free)> uri(gst_filename_to_uri(path, nullptr), g_free);

@@ -4,7 +4,16 @@
 
 #include <memory>
 
-// Ownership of GStreamer objects for the platform's GStreamer layers.
+// Ownership of GStreamer objects for the platform's GStreamer layers, and
+// their one way to start the library.
+
+// gst_init_check, with GStreamer's own fault trap off: while it scans the
+// plugins it would otherwise take faults from the program's crash handler
+// (and end the process with 255 after a message of its own).
+inline gboolean gst_start(GError** error = nullptr) {
+  gst_segtrap_set_enabled(FALSE);
+  return gst_init_check(nullptr, nullptr, error);
+}
 
 struct GstObjectUnref {
   void operator()(gpointer object) const { gst_object_unref(object); }

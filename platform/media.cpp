@@ -98,7 +98,7 @@ bool playback_finished(MediaPlayer& player, GstClockTime timeout) {
 
 MediaPlayerHandle media_open(const char* path, MediaAudio audio) {
   auto player = std::make_unique<MediaPlayer>();
-  if (!gst_init_check(nullptr, nullptr, nullptr)) {
+  if (!gst_start()) {
     return MediaPlayerHandle(player.release());
   }
   std::unique_ptr<gchar, decltype(&g_free)> uri(gst_filename_to_uri(path, nullptr), g_free);

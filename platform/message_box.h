@@ -17,3 +17,6 @@ void platform_show_message_box(const char* title, const char* text);
 
 // Installs a new hook (null restores the default) and returns the previous one.
 MessageBoxHook platform_set_message_box_hook(MessageBoxHook hook);
+
+// The hook in force. Async-signal-safe.
+MessageBoxHook platform_message_box_hook();
