@@ -22,7 +22,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 #include <vector>
 
@@ -381,11 +380,10 @@ int record_still(const StillSettings& settings) {
     return 128 + platform_interrupt_signal();
   }
   const std::vector<uint8_t> png = image_encode_png(picture.get());
-  std::ofstream(file.temporary_path(), std::ios::binary)
-      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   std::string error;
-  if (!file.commit(error)) {
-    refuse("cannot write " + settings.path + ": " + error);
+  if (!file.write(std::as_bytes(std::span(png)), error) || !file.commit(error)) {
+    file.discard();
+    refuse(settings.path + " not written: " + error);
     return RECORD_FAILED_STATUS;
   }
   return 0;
