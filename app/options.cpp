@@ -141,7 +141,14 @@ std::variant<Options, OptionsExit> options_parse(std::span<const char* const> ar
   try {
     app.parse(static_cast<int>(args.size()), args.data());
     check_combinations();
+    // An empty name would otherwise read as no recording at all.
+    if (record->count() > 0 && options.record_path.empty()) {
+      throw CLI::ValidationError("--record", "FILE must not be empty");
+    }
     if (still_option->count() > 0) {
+      if (still.second.empty()) {
+        throw CLI::ValidationError("--still", "FILE.png must not be empty");
+      }
       const std::optional<double> seconds = moment(still.first);
       if (!seconds) {
         throw CLI::ValidationError("--still", "SECONDS must be a number of seconds, 0 or more, not " + still.first);

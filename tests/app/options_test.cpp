@@ -130,6 +130,9 @@ TEST(OptionsTest, CommandLinesThatEndAtOnce) {
       {{"--still", "nan", "b.png"}, 2, "", "tuk: --still: SECONDS must be a number of seconds, 0 or more, not nan"},
       {{"--still", "soon", "b.png"}, 2, "", "tuk: --still: SECONDS must be a number of seconds, 0 or more, not soon"},
       {{"--still", "1"}, 2, "", "tuk: --still: 2 required SECONDS FILE.png missing"},
+      {{"--record", ""}, 2, "", "tuk: --record: FILE must not be empty"},
+      {{"--record", "", "--fps", "30"}, 2, "", "tuk: --record: FILE must not be empty"},
+      {{"--still", "5", ""}, 2, "", "tuk: --still: FILE.png must not be empty"},
   };
   for (const Case& c : cases) {
     std::variant<Options, OptionsExit> parsed = parse(c.args);
