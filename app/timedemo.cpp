@@ -1,15 +1,19 @@
 #include "app/timedemo.h"
 
+#include "app/data_places.h"
 #include "app/scene.h"
 #include "app/timer.h"
+#include "assets/asset.h"
 #include "canvas/canvas.h"
 #include "display/convert.h"
 #include "render/render.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -113,6 +117,7 @@ int timedemo_run(const TimedemoSettings& settings) {
       std::fprintf(stderr, "tuk: no display (%s): the timedemo runs headless\n", display_open_error());
     }
   }
+  data_report_missing(asset_source);
   canvas_screen_init();
   sr_init();  // takes a copy of screen_canvas as its target
   canvas_screen_clear();
@@ -121,10 +126,14 @@ int timedemo_run(const TimedemoSettings& settings) {
   scene_setup();
 
   const TimedemoTimes times = timedemo_measure(settings.fps, windowed);
-  std::fputs(timedemo_report(times).c_str(), stdout);
-  std::fflush(stdout);
+  const bool reported = std::fputs(timedemo_report(times).c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+  const int report_error = errno;
   if (windowed) {
     display_close();
+  }
+  if (!reported) {
+    std::fprintf(stderr, "tuk: the timedemo's report could not be written: %s\n", std::strerror(report_error));
+    return 1;
   }
   return 0;
 }
