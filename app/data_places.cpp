@@ -80,3 +80,7 @@ void data_report_missing(const AssetSource& source) {
     std::fprintf(stderr, "%s\n", hint.c_str());
   }
 }
+
+void data_report_unusable(const char* name, const std::string& why) {
+  std::fprintf(stderr, "tuk: %s: %s\n", fs::path(name).filename().c_str(), why.c_str());
+}

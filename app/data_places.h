@@ -41,3 +41,7 @@ std::string data_missing_hint(std::span<const std::string> missing, std::span<co
 // Prints that line for the source, if any: the show runs with whatever it
 // finds, as it always has; the hint says where to get the rest.
 void data_report_missing(const AssetSource& source);
+
+// Says on standard error that a data file that is there cannot be used, and
+// why, in one line that names it as the set does: "tuk: kelvra.mod: ...".
+void data_report_unusable(const char* name, const std::string& why);

@@ -1,6 +1,9 @@
 #include "app/music.h"
 
+#include "app/data_places.h"
 #include "platform/sound.h"
+
+#include <string>
 
 AssetBlob music_blob;
 SoundSong* music_song = nullptr;
@@ -15,11 +18,19 @@ constexpr int MUSIC_CHANNEL = 0;
 
 int music_start(AssetBlob blob) {
   if (blob.size == 0) {
+    if (blob.data != nullptr) {
+      data_report_unusable(MUSIC_FILE, "not a module that can be played: the file is empty");
+      asset_release(blob);
+    }
     return 0;
   }
   music_blob = blob;
   sound_start(MIXING_RATE, SOFTWARE_CHANNELS);
-  music_song = sound_load_song(music_blob.data, music_blob.size);
+  std::string error;
+  music_song = sound_load_song(music_blob.data, music_blob.size, &error);
+  if (!music_song) {
+    data_report_unusable(MUSIC_FILE, "not a module that can be played: " + error);
+  }
   sound_play_song(music_song);
   sound_set_channel_paused(MUSIC_CHANNEL, 1);
   return 1;

@@ -80,8 +80,12 @@ Show open_show(int fps, int scale) {
   start_show_without_screen();
   Show show;
   show.scale = scale;
-  const std::string film_path = asset_find(asset_source, VIDEO_FILE).value_or(VIDEO_FILE);
-  show.film = film_frames_open(film_path.c_str(), WIDTH * scale, HEIGHT * scale);
+  const std::optional<std::string> film_path = asset_find(asset_source, VIDEO_FILE);
+  std::string film_error;
+  show.film = film_frames_open(film_path.value_or(VIDEO_FILE).c_str(), WIDTH * scale, HEIGHT * scale, &film_error);
+  if (!show.film && film_path) {
+    data_report_unusable(VIDEO_FILE, "not a film that can be played: " + film_error);
+  }
   show.timeline = show_timeline(fps, show.film ? film_frames_length(show.film.get()) : 0);
   show.clock = show_clock_start(fps);
   return show;
@@ -144,7 +148,11 @@ struct ShowSound {
 ShowSound open_sound(const Show& show) {
   ShowSound sound;
   AssetBlob module = asset_load(asset_source, MUSIC_FILE);
-  sound.tune = sound_render_open(module.data, static_cast<std::size_t>(module.size));
+  std::string tune_error;
+  sound.tune = sound_render_open(module.data, static_cast<std::size_t>(module.size), &tune_error);
+  if (!sound.tune && module.data) {
+    data_report_unusable(MUSIC_FILE, "not a module that can be played: " + tune_error);
+  }
   asset_release(module);
   if (show.timeline.pass_length > 0) {
     const std::string film_path = asset_find(asset_source, VIDEO_FILE).value_or(VIDEO_FILE);
