@@ -27,9 +27,9 @@ The data set is looked up in the working directory, then in its data/, then
 in the --data directory, in $TUK_DATA and in <prefix>/share/tuk.
 
 Exit status: 0 at the end of the show or on quit, 1 when no display can be
-opened or a recording fails, 2 for a wrong command line or a refused
-recording, 70 after a crash, 128 + the signal when a recording is stopped
-(130 for Ctrl+C).)";
+opened or a recording or still fails, 2 for a wrong command line or a refused
+recording, 70 after a crash, 128 + the signal when a recording or still is
+stopped (130 for Ctrl+C).)";
 
 const std::map<std::string, EncoderQuality> QUALITIES{
     {"low", EncoderQuality::low}, {"medium", EncoderQuality::medium}, {"high", EncoderQuality::high}};
