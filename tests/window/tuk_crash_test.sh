@@ -9,7 +9,9 @@
 #                 inside Xlib, the fault then, the server resumed
 #   audio         a fault on the sound library's audio thread
 #   streaming     a fault on one of GStreamer's streaming threads
-#   display_gone  the X server killed while the box is up: nobody can answer
+#   display_gone  the X server killed while the box is up, after a fault on
+#                 the audio thread (which holds the audio lock) or the main
+#                 thread by turns: nobody can answer
 #   stop_signal   SIGTERM while the box is up
 set -euo pipefail
 
@@ -59,7 +61,11 @@ one_run() {
       ;;
     audio) wait_until "$thread_signal" "$tuk_pid" SDLAudio 11 || fail "no audio thread" ;;
     streaming) wait_until "$thread_signal" "$tuk_pid" avidemux 11 || fail "no streaming thread" ;;
-    display_gone | stop_signal) kill -SEGV "$tuk_pid" ;;
+    display_gone)
+      local threads=(main SDLAudio)
+      wait_until "$thread_signal" "$tuk_pid" "${threads[run % 2]}" 11 || fail "no ${threads[run % 2]} thread"
+      ;;
+    stop_signal) kill -SEGV "$tuk_pid" ;;
   esac
 
   wait_until box || fail "no crash box"
