@@ -108,6 +108,9 @@ long milliseconds_now() {
   const int nothing = open("/dev/null", O_RDWR);
   dup2(nothing, STDIN_FILENO);
   dup2(nothing, STDOUT_FILENO);
+  if (nothing > STDERR_FILENO) {
+    close(nothing);
+  }
   MessageBoxHook hook = nullptr;
   std::size_t got = 0;
   while (got < sizeof hook) {
@@ -169,6 +172,11 @@ void stop_box_helper() {
 // Returns once the helper has ended (the box was answered, or could not be
 // shown) or the box limit has passed.
 void show_box_for_a_while() {
+  // A helper that has gone must not end the process with SIGPIPE instead.
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
   const MessageBoxHook hook = platform_message_box_hook();
   if (box_helper <= 0 || write(box_request, &hook, sizeof hook) != static_cast<ssize_t>(sizeof hook)) {
     return;

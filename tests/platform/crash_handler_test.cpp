@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <ostream>
 #include <sstream>
@@ -248,6 +250,29 @@ TEST(CrashHandlerFiles, TemporaryFilesAreRemovedOnTheCrashPath) {
               testing::ExitedWithCode(CRASH_EXIT_STATUS), testing::Truly(reported_once));
   EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+}
+
+// The box's helper is this process's only child.
+int kills_the_box_helper_then_faults() {
+  std::ifstream children("/proc/self/task/" + std::to_string(gettid()) + "/children");
+  pid_t helper = 0;
+  if (!(children >> helper)) {
+    return 3;
+  }
+  kill(helper, SIGKILL);
+  waitpid(helper, nullptr, 0);
+  write_to_a_protected_page();
+  return 0;
+}
+
+bool line_without_a_box(const std::string& errors) {
+  return count_lines(errors, "hhahahah: We are very pleased to see our intro crash") == 1 &&
+         errors.find("box: ") == std::string::npos && count_lines(errors, "exit handler ran") == 0;
+}
+
+TEST(CrashHandlerWithoutABox, AHelperThatHasGoneStillLeavesTheLineAndTheCrashStatus) {
+  EXPECT_EXIT(run_in_child({"HelperGone", kills_the_box_helper_then_faults}),
+              testing::ExitedWithCode(CRASH_EXIT_STATUS), testing::Truly(line_without_a_box));
 }
 
 int returns_seven() { return 7; }
