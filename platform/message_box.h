@@ -1,7 +1,10 @@
 #pragma once
 
 // User-visible failures go through one replaceable hook so that tests can
-// record a box instead of blocking on a modal window.
+// record a box instead of blocking on a modal window. The crash box is the
+// exception in one way: its hook runs in the crash handler's helper process
+// (platform/crash_handler.h), a copy of the program, so what it records stays
+// there; it should be a function of the program itself.
 
 using MessageBoxHook = void (*)(const char* title, const char* text);
 
