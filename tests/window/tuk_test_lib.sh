@@ -25,7 +25,14 @@ tuk_pid=""
 start_tuk() {
   env "$@" 2>"$scratch/err" &
   tuk_pid=$!
-  window=$(timeout 5 xdotool search --sync --onlyvisible --name '^tuk$' | head -n 1) || fail "no window named tuk"
+  # Polled rather than --sync: xdotool gives up when a window it looks at goes
+  # away meanwhile, as the ones SDL opens and closes while it starts do.
+  window=""
+  for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^tuk$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+    sleep 0.05
+  done
+  [ -n "$window" ] || fail "no window named tuk"
 }
 trap '[ -n "$tuk_pid" ] && kill "$tuk_pid" 2>/dev/null; rm -rf "$scratch"' EXIT
 

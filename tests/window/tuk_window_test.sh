@@ -56,7 +56,14 @@ background=$("$x11_tool" root 336699)
 tuk_pid=$!
 trap '[ -n "$tuk_pid" ] && kill "$tuk_pid" 2>/dev/null; true' EXIT
 
-window=$(timeout 5 xdotool search --sync --onlyvisible --name '^tuk$' | head -n 1) || fail "no window named tuk"
+# Polled rather than --sync: xdotool gives up when a window it looks at goes
+# away meanwhile, as the ones SDL opens and closes while it starts do.
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --onlyvisible --name '^tuk$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+  sleep 0.05
+done
+[ -n "$window" ] || fail "no window named tuk"
 xdotool windowfocus --sync "$window"
 
 # 512 x 384 on 1024 x 768: centred at ((1024 - 512) >> 1, (768 - 384) >> 1).
