@@ -296,11 +296,13 @@ int record_show(const RecordSettings& settings) {
            missing->package);
     return RECORD_REFUSED_STATUS;
   }
+  // Caught before the file exists: an interrupt is then always told, and
+  // ends with 128 + its number.
+  platform_catch_interrupts();
   PendingFile file = create_output(settings.path, "a recording");
   if (file.temporary_path().empty()) {
     return RECORD_REFUSED_STATUS;
   }
-  platform_catch_interrupts();
 
   Show show = open_show(settings.fps, settings.scale);
   ShowSound sound = open_sound(show);
@@ -365,11 +367,11 @@ int record_still(const StillSettings& settings) {
     refuse("cannot write a still to " + settings.path + ": the file name must end in .png");
     return RECORD_REFUSED_STATUS;
   }
+  platform_catch_interrupts();
   PendingFile file = create_output(settings.path, "a still");
   if (file.temporary_path().empty()) {
     return RECORD_REFUSED_STATUS;
   }
-  platform_catch_interrupts();
   Show show = open_show(settings.fps, settings.scale);
   const int64_t frame = record_frame_at(settings.seconds, settings.fps);
   if (frame >= show.timeline.frame_count) {
