@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 // The data set's files, by the names the show asks for them: the pictures
 // under their own names, the music and the film by their paths (every one is
@@ -18,3 +19,7 @@ inline constexpr const char* VIDEO_FILE = "data/dance.avi";
 inline constexpr std::array<const char*, 9> DATA_FILES{SNOW_PICTURE,    INTRO_PICTURE,     SCROLLER_PICTURE,
                                                        CREDITS_PICTURE, GREETINGS_PICTURE, CARD_PICTURE,
                                                        CLOSING_PICTURE, MUSIC_FILE,        VIDEO_FILE};
+
+// Says on standard error that a data file that is there cannot be used, and
+// why, in one line that names it as the set does: "tuk: kelvra.mod: ...".
+void data_report_unusable(const char* name, const std::string& why);

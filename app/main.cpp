@@ -7,6 +7,8 @@
 #include "assets/asset.h"
 #include "display/display.h"
 #include "platform/crash_handler.h"
+#include "platform/interrupt.h"
+#include "platform/program.h"
 
 #include <cstdio>
 #include <string>
@@ -63,6 +65,11 @@ int run_timedemo() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed pipe, a full file or a closed output ends no run on the spot
+  // and receives nothing meant for another file: the write fails, and the
+  // run says so and cleans up.
+  platform_ignore_write_signals();
+  platform_hold_standard_streams();
   std::variant<Options, OptionsExit> parsed = options_parse({argv, static_cast<std::size_t>(argc)});
   if (const OptionsExit* exit = std::get_if<OptionsExit>(&parsed)) {
     std::fputs(exit->out.c_str(), stdout);

@@ -13,8 +13,9 @@ extern SoundSong* music_song;
 
 // Starts the sound system and the module, paused on channel 0. Returns 0 at
 // once, without touching the sound system, when the blob is empty (the file
-// was missing); otherwise 1, even when there is no audio device or the module
-// is not playable: the demo then runs silent.
+// was missing, or is empty); otherwise 1, even when there is no audio device
+// or the module is not playable: the demo then runs silent. A file that is
+// there but cannot be played is named on standard error with the reason.
 int music_start(AssetBlob blob);
 
 // Releases the pause of channel 0; returns the sound system's result.

@@ -28,9 +28,9 @@ The data set is looked up in the working directory, then in its data/, then
 in the --data directory, in $TUK_DATA and in <prefix>/share/tuk.
 
 Exit status: 0 at the end of the show or on quit, 1 when no display can be
-opened or a recording fails, 2 for a wrong command line or a refused
-recording, 70 after a crash, 128 + the signal when a recording is stopped
-(130 for Ctrl+C).)";
+opened or a recording or still fails, 2 for a wrong command line or a refused
+recording, 70 after a crash, 128 + the signal when a recording or still is
+stopped (130 for Ctrl+C).)";
 
 const std::map<std::string, EncoderQuality> QUALITIES{
     {"low", EncoderQuality::low}, {"medium", EncoderQuality::medium}, {"high", EncoderQuality::high}};
@@ -166,7 +166,14 @@ std::variant<Options, OptionsExit> options_parse(std::span<const char* const> ar
     check_values_follow(app, args);
     app.parse(static_cast<int>(args.size()), args.data());
     check_combinations();
+    // An empty name would otherwise read as no recording at all.
+    if (record->count() > 0 && options.record_path.empty()) {
+      throw CLI::ValidationError("--record", "FILE must not be empty");
+    }
     if (still_option->count() > 0) {
+      if (still.second.empty()) {
+        throw CLI::ValidationError("--still", "FILE.png must not be empty");
+      }
       const std::optional<double> seconds = moment(still.first);
       if (!seconds) {
         throw CLI::ValidationError("--still", "SECONDS must be a number of seconds, 0 or more, not " + still.first);

@@ -45,11 +45,13 @@ int record_show(const RecordSettings& settings) {
                   missing->package);
     return RECORD_REFUSED_STATUS;
   }
+  // Caught before the file exists: an interrupt is then always told, and
+  // ends with 128 + its number.
+  platform_catch_interrupts();
   PendingFile file = record_create_output(settings.path, "a recording");
   if (file.temporary_path().empty()) {
     return RECORD_REFUSED_STATUS;
   }
-  platform_catch_interrupts();
 
   RecordedShow recorded = record_open_show(settings.fps, settings.scale);
   const RecordTimeline& timeline = recorded.timeline;

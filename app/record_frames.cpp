@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace {
@@ -34,8 +35,13 @@ RecordedShow record_open_show(int fps, int scale) {
   start.fps = fps;
   recorded.show = show_start(start);
   recorded.scale = scale;
-  const std::string film_path = asset_find(asset_source, VIDEO_FILE).value_or(VIDEO_FILE);
-  recorded.film = film_frames_open(film_path.c_str(), WIDTH * scale, HEIGHT * scale);
+  const std::optional<std::string> film_path = asset_find(asset_source, VIDEO_FILE);
+  std::string film_error;
+  recorded.film =
+      film_frames_open(film_path.value_or(VIDEO_FILE).c_str(), WIDTH * scale, HEIGHT * scale, &film_error);
+  if (!recorded.film && film_path) {
+    data_report_unusable(VIDEO_FILE, "not a film that can be played: " + film_error);
+  }
   recorded.timeline = record_timeline(fps, recorded.film ? film_frames_length(recorded.film.get()) : 0);
   return recorded;
 }

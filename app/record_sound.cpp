@@ -45,7 +45,11 @@ RecordSound record_sound_open(const RecordTimeline& timeline) {
   constexpr double NANOSECONDS = 1e9;
   RecordSound sound;
   AssetBlob module = asset_load(asset_source, MUSIC_FILE);
-  sound.tune = sound_render_open(module.data, static_cast<std::size_t>(module.size));
+  std::string tune_error;
+  sound.tune = sound_render_open(module.data, static_cast<std::size_t>(module.size), &tune_error);
+  if (!sound.tune && module.data) {
+    data_report_unusable(MUSIC_FILE, "not a module that can be played: " + tune_error);
+  }
   asset_release(module);
   if (timeline.pass_length > 0) {
     const std::string film_path = asset_find(asset_source, VIDEO_FILE).value_or(VIDEO_FILE);

@@ -5,7 +5,7 @@
 #include "platform/interrupt.h"
 
 #include <cstdio>
-#include <fstream>
+#include <span>
 #include <vector>
 
 int record_still(const StillSettings& settings) {
@@ -13,11 +13,11 @@ int record_still(const StillSettings& settings) {
     record_refuse("cannot write a still to " + settings.path + ": the file name must end in .png");
     return RECORD_REFUSED_STATUS;
   }
+  platform_catch_interrupts();
   PendingFile file = record_create_output(settings.path, "a still");
   if (file.temporary_path().empty()) {
     return RECORD_REFUSED_STATUS;
   }
-  platform_catch_interrupts();
   RecordedShow recorded = record_open_show(settings.fps, settings.scale);
   const int64_t frame = record_frame_at(settings.seconds, settings.fps);
   if (frame >= recorded.timeline.frame_count) {
@@ -36,11 +36,10 @@ int record_still(const StillSettings& settings) {
     return 128 + platform_interrupt_signal();
   }
   const std::vector<uint8_t> png = image_encode_png(picture.get());
-  std::ofstream(file.temporary_path(), std::ios::binary)
-      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   std::string error;
-  if (!file.commit(error)) {
-    record_refuse("cannot write " + settings.path + ": " + error);
+  if (!file.write(std::as_bytes(std::span(png)), error) || !file.commit(error)) {
+    file.discard();
+    record_refuse(settings.path + " not written: " + error);
     return RECORD_FAILED_STATUS;
   }
   return 0;

@@ -1,12 +1,16 @@
 #include "app/timedemo.h"
 
+#include "app/data_places.h"
+#include "assets/asset.h"
 #include "canvas/canvas.h"
 #include "display/convert.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -100,15 +104,20 @@ int timedemo_run(const TimedemoSettings& settings) {
       std::fprintf(stderr, "tuk: no display (%s): the timedemo runs headless\n", display_open_error());
     }
   }
+  data_report_missing(asset_source);
   ShowSettings start;
   start.fps = settings.fps;
   Show show = show_start(start);
   TimedemoTimes times = timedemo_measure(show, windowed);
   times.vsync = settings.display.vsync;
-  std::fputs(timedemo_report(times).c_str(), stdout);
-  std::fflush(stdout);
+  const bool reported = std::fputs(timedemo_report(times).c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+  const int report_error = errno;
   if (windowed) {
     display_close();
+  }
+  if (!reported) {
+    std::fprintf(stderr, "tuk: the timedemo's report could not be written: %s\n", std::strerror(report_error));
+    return 1;
   }
   return 0;
 }

@@ -1,11 +1,13 @@
 #include "app/video.h"
 
+#include "app/data_files.h"
 #include "app/present.h"
 #include "app/timer.h"
 #include "canvas/canvas.h"
 #include "display/display.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -18,6 +20,15 @@ void present_video_frame(const uint8_t* bgrx, int width, int height, int stride_
   display_present_frame(bgrx, width, height, stride_bytes);
 }
 
+// A missing film is named with the rest of the data set.
+void report_failure(VideoPlayer& player) {
+  if (player.failure_reported || !media_failed(player.media.get()) || !std::filesystem::is_regular_file(player.path)) {
+    return;
+  }
+  player.failure_reported = true;
+  data_report_unusable(VIDEO_FILE, "not a film that can be played: " + media_error(player.media.get()));
+}
+
 }  // namespace
 
 void video_setup(VideoPlayer& player, const VideoSettings& settings) {
@@ -27,7 +38,9 @@ void video_setup(VideoPlayer& player, const VideoSettings& settings) {
   }
   canvas_screen_clear();
   show_present();
+  player.path = settings.path;
   player.media = media_open(settings.path.c_str(), settings.mute ? MediaAudio::none : MediaAudio::output);
+  report_failure(player);
   // The pictures go to the display window, which keeps handling its events
   // while the video plays.
   media_set_video_output(player.media.get(), {present_video_frame, display_pump_events});
@@ -37,6 +50,7 @@ void video_play_from_start(VideoPlayer& player) {
   media_rewind(player.media.get());
   media_run(player.media.get());
   media_wait_for_completion(player.media.get());
+  report_failure(player);
   if (media_failed(player.media.get())) {
     display_pump_events();
     timer_sleep(FAILED_PLAYBACK_PAUSE);

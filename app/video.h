@@ -13,6 +13,8 @@
 
 struct VideoPlayer {
   MediaPlayerHandle media;
+  std::string path;               // the film's file
+  bool failure_reported = false;  // a film that cannot be played is named once
 };
 
 struct VideoSettings {
@@ -23,7 +25,8 @@ struct VideoSettings {
 
 // Makes the display window topmost and full-screen with the cursor hidden
 // (unless windowed), shows a black frame and prerolls the video, which does
-// not play yet.
+// not play yet. A film that is there but cannot be played (now or during a
+// playback) is named once on standard error with the reason.
 void video_setup(VideoPlayer& player, const VideoSettings& settings = {});
 
 // One playback from the start of the video to its end. A player that has

@@ -135,36 +135,12 @@ std::string pipeline_description(const EncoderSettings& settings) {
   return description;
 }
 
-// The error's message and, where there is one, the last line of its details
-// (which names the file or the failing call).
-std::string describe_error(GstMessage* message) {
-  GError* error = nullptr;
-  gchar* debug = nullptr;
-  gst_message_parse_error(message, &error, &debug);
-  std::string text = error ? error->message : "unknown error";
-  if (debug) {
-    std::string details = debug;
-    const std::size_t last_line = details.rfind('\n');
-    if (last_line != std::string::npos) {
-      details = details.substr(last_line + 1);
-    }
-    if (!details.empty() && details.find("gst") != 0) {
-      text += " (" + details + ")";
-    }
-  }
-  if (error) {
-    g_error_free(error);
-  }
-  g_free(debug);
-  return text;
-}
-
 // Takes an error off the bus, waiting up to `timeout`; records it and
 // returns false when there was one.
 bool no_error_after(Encoder& encoder, GstClockTime timeout) {
   GstMessagePointer message(gst_bus_timed_pop_filtered(encoder.bus.get(), timeout, GST_MESSAGE_ERROR));
   if (message) {
-    encoder.error = describe_error(message.get());
+    encoder.error = gst_describe_error(message.get());
     return false;
   }
   return true;
@@ -197,7 +173,7 @@ std::span<const EncoderElement> encoder_elements(EncoderFormat format) {
 
 const EncoderElement* encoder_missing_element(EncoderFormat format) {
   const std::span<const EncoderElement> elements = encoder_elements(format);
-  if (!gst_init_check(nullptr, nullptr, nullptr)) {
+  if (!gst_start()) {
     return elements.data();
   }
   for (const EncoderElement& element : elements) {
@@ -215,9 +191,8 @@ EncoderHandle encoder_open(const EncoderSettings& settings) {
   auto encoder = std::make_unique<Encoder>();
   encoder->settings = settings;
   GError* parse_error = nullptr;
-  GstElement* pipeline = gst_init_check(nullptr, nullptr, &parse_error)
-                             ? gst_parse_launch(pipeline_description(settings).c_str(), &parse_error)
-                             : nullptr;
+  GstElement* pipeline =
+      gst_start(&parse_error) ? gst_parse_launch(pipeline_description(settings).c_str(), &parse_error) : nullptr;
   if (parse_error) {
     encoder->error = parse_error->message;
     g_error_free(parse_error);
@@ -327,7 +302,7 @@ bool encoder_finish(Encoder* encoder) {
       continue;
     }
     if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
-      encoder->error = describe_error(message.get());
+      encoder->error = gst_describe_error(message.get());
       return false;
     }
     // The muxer has written its last bytes; closing the file now.

@@ -52,6 +52,7 @@ namespace {
 
 constexpr GstClockTime PREROLL_TIMEOUT = 30 * GST_SECOND;
 constexpr GstClockTime POLL_TIMEOUT = 20 * GST_MSECOND;
+constexpr GstClockTime ERROR_WAIT = 200 * GST_MSECOND;
 
 void route_stream(GstElement*, GstPad* pad, gpointer data) {
   auto& routing = *static_cast<StreamRouting*>(data);
@@ -86,9 +87,22 @@ struct Decoding {
   std::unique_ptr<StreamRouting> routing;  // read by the decoder's threads
 };
 
-Decoding start_decoding(const char* path, const char* kind, const std::string& sink_description) {
+// Why a decoding that never prerolled failed: the first error on its bus,
+// which may arrive just after the failed state change.
+std::string first_error(GstBus* bus, const char* kind) {
+  GstMessagePointer message(gst_bus_timed_pop_filtered(bus, ERROR_WAIT, GST_MESSAGE_ERROR));
+  if (!message) {
+    return std::string("no ") + (std::strcmp(kind, "video/") == 0 ? "picture" : "sound") + " stream";
+  }
+  return gst_describe_error(message.get(), false);
+}
+
+Decoding start_decoding(const char* path, const char* kind, const std::string& sink_description, std::string* error) {
   Decoding decoding;
-  if (!gst_init_check(nullptr, nullptr, nullptr)) {
+  if (!gst_start()) {
+    if (error) {
+      *error = "GStreamer cannot start";
+    }
     return decoding;
   }
   std::unique_ptr<gchar, decltype(&g_free)> uri(gst_filename_to_uri(path, nullptr), g_free);
@@ -100,6 +114,9 @@ Decoding start_decoding(const char* path, const char* kind, const std::string& s
       if (element) {
         gst_object_unref(gst_object_ref_sink(element));
       }
+    }
+    if (error) {
+      *error = "a GStreamer element is missing";
     }
     return decoding;
   }
@@ -126,6 +143,9 @@ Decoding start_decoding(const char* path, const char* kind, const std::string& s
         (decoding.routing->all_streams_seen && !gst_pad_is_linked(wanted_pad.get()))) {
       break;
     }
+  }
+  if (error) {
+    *error = first_error(decoding.bus.get(), kind);
   }
   gst_element_set_state(pipeline.get(), GST_STATE_NULL);
   return {};
@@ -178,12 +198,12 @@ void copy_picture(GstSample* sample, std::vector<uint32_t>& picture, int width, 
 
 void film_frames_close(FilmFrames* film) { std::unique_ptr<FilmFrames> closing(film); }
 
-FilmFramesHandle film_frames_open(const char* path, int width, int height) {
+FilmFramesHandle film_frames_open(const char* path, int width, int height, std::string* error) {
   // Stretched to fill the picture, as the live finale fills the window.
   const std::string sink =
       "videoconvert ! videoscale add-borders=false ! video/x-raw,format=BGRx,width=" + std::to_string(width) +
       ",height=" + std::to_string(height) + ",pixel-aspect-ratio=1/1 ! appsink name=out sync=false max-buffers=2";
-  Decoding decoding = start_decoding(path, "video/", sink);
+  Decoding decoding = start_decoding(path, "video/", sink, error);
   if (!decoding.pipeline) {
     return nullptr;
   }
@@ -231,7 +251,7 @@ std::vector<float> film_sound_read(const char* path, int rate) {
   const std::string sink =
       "audioconvert ! audioresample ! audio/x-raw,format=F32LE,layout=interleaved,channels=2,rate=" +
       std::to_string(rate) + " ! appsink name=out sync=false";
-  Decoding decoding = start_decoding(path, "audio/", sink);
+  Decoding decoding = start_decoding(path, "audio/", sink, nullptr);
   std::vector<float> sound;
   if (!decoding.pipeline) {
     return sound;

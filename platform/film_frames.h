@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 // A film read picture by picture and its sound track read whole, decoded by
@@ -20,8 +21,8 @@ using FilmFramesHandle = std::unique_ptr<FilmFrames, FilmFramesCloser>;
 
 // Opens the film at `path` with every picture scaled (bilinear) to width x
 // height, ready at its first picture. Null when the file is missing or holds
-// no picture GStreamer can decode.
-FilmFramesHandle film_frames_open(const char* path, int width, int height);
+// no picture GStreamer can decode, with the reason in `error` when given.
+FilmFramesHandle film_frames_open(const char* path, int width, int height, std::string* error = nullptr);
 
 // Nanoseconds from the start to the end of the film (its longest stream), as a
 // playback lasts; 0 when GStreamer cannot tell.

@@ -14,6 +14,7 @@ struct MediaPlayer {
   GstPointer<GstBus> bus;
   MediaVideoOutput output{};
   bool failed = true;  // an error ends every wait at once from then on
+  std::string error;   // the first error's message
 
   MediaPlayer() = default;
   MediaPlayer(const MediaPlayer&) = delete;
@@ -29,6 +30,8 @@ namespace {
 
 constexpr GstClockTime PULL_TIMEOUT = 10 * GST_MSECOND;
 constexpr GstClockTime PREROLL_TIMEOUT = 30 * GST_SECOND;
+// How long the reason for a failed state change may follow it.
+constexpr GstClockTime ERROR_WAIT = 200 * GST_MSECOND;
 
 // The default audio output when asked for and one works, otherwise a sink
 // that throws the samples away in real time, so that a machine without sound
@@ -79,18 +82,24 @@ void present_sample(const MediaVideoOutput& output, GstSample* sample) {
   gst_video_frame_unmap(&frame);
 }
 
+void fail(MediaPlayer& player, const std::string& why) {
+  player.failed = true;
+  if (player.error.empty()) {
+    player.error = why;
+  }
+}
+
 // Takes an end-of-stream or error message off the bus, waiting up to `timeout`.
 // Returns true when the playback is over.
 bool playback_finished(MediaPlayer& player, GstClockTime timeout) {
-  GstMessage* message = gst_bus_timed_pop_filtered(player.bus.get(), timeout,
-                                                   static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  GstMessagePointer message(gst_bus_timed_pop_filtered(
+      player.bus.get(), timeout, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
   if (!message) {
     return false;
   }
-  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-    player.failed = true;
+  if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
+    fail(player, gst_describe_error(message.get(), false));
   }
-  gst_message_unref(message);
   return true;
 }
 
@@ -98,7 +107,8 @@ bool playback_finished(MediaPlayer& player, GstClockTime timeout) {
 
 MediaPlayerHandle media_open(const char* path, MediaAudio audio) {
   auto player = std::make_unique<MediaPlayer>();
-  if (!gst_init_check(nullptr, nullptr, nullptr)) {
+  if (!gst_start()) {
+    player->error = "GStreamer cannot start";
     return MediaPlayerHandle(player.release());
   }
   std::unique_ptr<gchar, decltype(&g_free)> uri(gst_filename_to_uri(path, nullptr), g_free);
@@ -106,6 +116,7 @@ MediaPlayerHandle media_open(const char* path, MediaAudio audio) {
   GstPointer<GstElement> video_sink = make_video_sink();
   GstPointer<GstElement> audio_sink = make_audio_sink(audio);
   if (!uri || !pipeline || !video_sink || !audio_sink) {
+    player->error = "a GStreamer element is missing";
     return MediaPlayerHandle(player.release());
   }
   g_object_set(pipeline.get(), "uri", uri.get(), "video-sink", video_sink.get(), "audio-sink", audio_sink.get(),
@@ -116,7 +127,11 @@ MediaPlayerHandle media_open(const char* path, MediaAudio audio) {
 
   gst_element_set_state(player->pipeline.get(), GST_STATE_PAUSED);
   const GstStateChangeReturn preroll = gst_element_get_state(player->pipeline.get(), nullptr, nullptr, PREROLL_TIMEOUT);
-  player->failed = preroll == GST_STATE_CHANGE_FAILURE || preroll == GST_STATE_CHANGE_ASYNC;
+  player->failed = false;
+  if (preroll == GST_STATE_CHANGE_FAILURE || preroll == GST_STATE_CHANGE_ASYNC) {
+    GstMessagePointer error(gst_bus_timed_pop_filtered(player->bus.get(), ERROR_WAIT, GST_MESSAGE_ERROR));
+    fail(*player, error ? gst_describe_error(error.get(), false) : "no picture within 30 s");
+  }
   return MediaPlayerHandle(player.release());
 }
 
@@ -137,7 +152,8 @@ void media_run(MediaPlayer* player) {
     return;
   }
   if (gst_element_set_state(player->pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-    player->failed = true;
+    GstMessagePointer error(gst_bus_timed_pop_filtered(player->bus.get(), ERROR_WAIT, GST_MESSAGE_ERROR));
+    fail(*player, error ? gst_describe_error(error.get(), false) : "it would not play");
   }
 }
 
@@ -161,3 +177,5 @@ void media_wait_for_completion(MediaPlayer* player) {
 }
 
 bool media_failed(const MediaPlayer* player) { return player->failed; }
+
+std::string media_error(const MediaPlayer* player) { return player->failed ? player->error : std::string(); }

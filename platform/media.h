@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // Plays one media file (video with its sound track) through GStreamer. Decoded
 // pictures are handed to the caller on its own thread while it waits, so they
@@ -51,3 +52,7 @@ void media_wait_for_completion(MediaPlayer* player);
 // True once the player could not be built or prerolled, or its playback has
 // failed: from then on every wait ends at once.
 bool media_failed(const MediaPlayer* player);
+
+// Why the player failed, as GStreamer says it ("Could not demultiplex
+// stream."); empty while it has not.
+std::string media_error(const MediaPlayer* player);

@@ -52,12 +52,14 @@ void platform_write_message(const char* title, const char* text) {
   }
 }
 
-void platform_show_message_box(const char* title, const char* text) { current_hook.load()(title, text); }
+void platform_show_message_box(const char* title, const char* text) { platform_message_box_hook()(title, text); }
 
 void platform_message_box(const char* title, const char* text) {
   platform_write_message(title, text);
   platform_show_message_box(title, text);
 }
+
+MessageBoxHook platform_message_box_hook() { return current_hook.load(); }
 
 MessageBoxHook platform_set_message_box_hook(MessageBoxHook hook) {
   return current_hook.exchange(hook ? hook : show_sdl_message_box);

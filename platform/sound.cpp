@@ -82,11 +82,8 @@ int sound_start(int rate, int channel_count) {
   return 1;
 }
 
-SoundSong* sound_load_song(const void* data, int size) {
-  if (!data || size <= 0) {
-    return nullptr;
-  }
-  SoundRenderHandle render = sound_render_open(data, static_cast<std::size_t>(size));
+SoundSong* sound_load_song(const void* data, int size, std::string* error) {
+  SoundRenderHandle render = sound_render_open(data, size > 0 ? static_cast<std::size_t>(size) : 0, error);
   if (!render) {
     return nullptr;
   }

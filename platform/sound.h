@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // Plays tracker modules from memory on the default audio device. libopenmpt
 // decodes, an SDL audio callback pulls the samples. Every operation may be
 // called without a working device: it then does nothing and reports 0.
@@ -13,8 +15,9 @@ struct SoundSong;  // one loaded module, owned by the sound system
 int sound_start(int rate, int channel_count);
 
 // Loads a whole module file from memory. The bytes are only read during the
-// call. Returns null when the library rejects the data.
-SoundSong* sound_load_song(const void* data, int size);
+// call. Returns null when the library rejects the data, with its reason in
+// `error` when given.
+SoundSong* sound_load_song(const void* data, int size, std::string* error = nullptr);
 
 // Starts the song from its beginning on channel 0; it repeats until the output
 // closes. Returns 1 when it is playing.

@@ -18,15 +18,24 @@ constexpr std::size_t STEREO = 2;
 
 void sound_render_close(SoundRender* render) { std::unique_ptr<SoundRender> closing(render); }
 
-SoundRenderHandle sound_render_open(const void* data, std::size_t size) {
+SoundRenderHandle sound_render_open(const void* data, std::size_t size, std::string* error) {
   if (!data || size == 0) {
+    if (error) {
+      *error = "the file is empty";
+    }
     return nullptr;
   }
+  const char* message = nullptr;
   openmpt_module* module = openmpt_module_create_from_memory2(
-      data, size, openmpt_log_func_silent, nullptr, openmpt_error_func_ignore, nullptr, nullptr, nullptr, nullptr);
+      data, size, openmpt_log_func_silent, nullptr, openmpt_error_func_store, nullptr, nullptr, &message, nullptr);
   if (!module) {
+    if (error) {
+      *error = message ? message : "unknown error";
+    }
+    openmpt_free_string(message);
     return nullptr;
   }
+  openmpt_free_string(message);
   openmpt_module_set_repeat_count(module, REPEAT_FOREVER);
   auto render = std::make_unique<SoundRender>();
   render->module.reset(module);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <span>
+#include <string>
 
 // A tracker module rendered to samples by libopenmpt, with the settings every
 // playback of the show uses: the whole file read from memory, repeating from
@@ -19,8 +20,9 @@ struct SoundRenderCloser {
 using SoundRenderHandle = std::unique_ptr<SoundRender, SoundRenderCloser>;
 
 // Loads a whole module file from memory; the bytes are only read during the
-// call. Null when the library rejects the data.
-SoundRenderHandle sound_render_open(const void* data, std::size_t size);
+// call. Null when the library rejects the data, with its reason in `error`
+// when given.
+SoundRenderHandle sound_render_open(const void* data, std::size_t size, std::string* error = nullptr);
 
 // Back to the start of the module.
 void sound_render_rewind(SoundRender* render);

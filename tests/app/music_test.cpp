@@ -105,7 +105,7 @@ TEST_F(MusicTest, PlaysTheModuleFromMemoryOnceResumed) {
   EXPECT_TRUE(is_audible(read_disk_audio(audio_file, resumed_at)));
 }
 
-TEST_F(MusicTest, RejectedModuleRunsSilentWithoutAWord) {
+TEST_F(MusicTest, RejectedModuleRunsSilentAndIsNamedOnceWithTheReason) {
   const std::string text = "no tracker would call this a module";
   const AssetBlob blob = load_module_file(std::vector<uint8_t>(text.begin(), text.end()));
   testing::internal::CaptureStdout();
@@ -114,11 +114,22 @@ TEST_F(MusicTest, RejectedModuleRunsSilentWithoutAWord) {
   EXPECT_EQ(music_song, nullptr);
   EXPECT_EQ(music_resume(), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(without_disk_driver_notice(testing::internal::GetCapturedStderr()), "");
+  EXPECT_EQ(without_disk_driver_notice(testing::internal::GetCapturedStderr()),
+            "tuk: kelvra.mod: not a module that can be played: error loading file\n");
   EXPECT_TRUE(recorded_messages().empty());
 
   ASSERT_TRUE(wait_for_file_size(audio_file, 8 * BYTES_PER_BUFFER, 5000));
   EXPECT_FALSE(is_audible(read_disk_audio(audio_file)));
+}
+
+TEST_F(MusicTest, EmptyModuleFileIsNamedAndLeavesTheSoundSystemAlone) {
+  const AssetBlob blob = load_module_file({});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(music_start(blob), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "tuk: kelvra.mod: not a module that can be played: the file is empty\n");
+  EXPECT_EQ(music_song, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(audio_file));
 }
 
 }  // namespace

@@ -140,6 +140,9 @@ TEST(OptionsTest, CommandLinesThatEndAtOnce) {
        2,
        "",
        "tuk: --still expects 2 values right after it: SECONDS FILE.png"},
+      {{"--record", ""}, 2, "", "tuk: --record: FILE must not be empty"},
+      {{"--record", "", "--fps", "30"}, 2, "", "tuk: --record: FILE must not be empty"},
+      {{"--still", "5", ""}, 2, "", "tuk: --still: FILE.png must not be empty"},
   };
   for (const Case& c : cases) {
     std::variant<Options, OptionsExit> parsed = parse(c.args);

@@ -2,6 +2,7 @@
 #include "app/video.h"
 #include "display/display.h"
 #include "display/display_sdl.h"
+#include "tests/support/scratch_directory.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -122,6 +126,29 @@ TEST_F(VideoFinaleTest, AFailedPlayerWaitsOnTheClockAndEndsAtTheSameBound) {
   const double slept_per_pass = static_cast<double>(FakeClock::slept_ms) / playbacks;
   EXPECT_GE(slept_per_pass, 1.0);
   EXPECT_LE(slept_per_pass, 50.0);
+}
+
+// A film that is there but cannot be played is named once, however many
+// playbacks fail; a missing one is named with the data set, not here.
+TEST_F(VideoFinaleTest, AFilmThatCannotBePlayedIsNamedOnceAndAMissingOneNotHere) {
+  const ScratchDirectory scratch("video");
+  const std::filesystem::path noise = scratch.path() / "dance.avi";
+  std::ofstream(noise) << "RIFF, but nothing a demuxer could read";
+  struct Case {
+    std::filesystem::path path;
+    std::string message;
+  };
+  for (const Case& c :
+       {Case{noise, "tuk: dance.avi: not a film that can be played: Could not determine type of stream.\n"},
+        Case{scratch.path() / "missing.avi", ""}}) {
+    VideoPlayer film;
+    film.path = c.path.string();
+    film.media = media_open(film.path.c_str());
+    testing::internal::CaptureStderr();
+    video_play_from_start(film);
+    video_play_from_start(film);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.path;
+  }
 }
 
 // Ways to end the program from outside, queued before the finale starts.

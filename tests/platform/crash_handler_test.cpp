@@ -1,10 +1,13 @@
 #include "platform/crash_handler.h"
 #include "platform/message_box.h"
+#include "platform/pending_file.h"
+#include "tests/support/scratch_directory.h"
 
 #include <SDL.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,6 +17,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -78,20 +84,45 @@ int overflows_the_stack() { return recurse(0); }
 
 // A box that stays open a while, as one a user reads does. The main thread
 // bodies below end normally as soon as they see it open: while another
-// thread's crash is being reported, that must not happen.
-std::atomic<bool> box_open{false};
+// thread's crash is being reported, that must not happen. The box is shown by
+// another process, so the flag lives in memory both share.
+std::atomic<bool>& box_open =
+    *new (mmap(nullptr, sizeof(std::atomic<bool>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0))
+        std::atomic<bool>(false);
 
 void write_stderr(const std::string& text) { static_cast<void>(write(STDERR_FILENO, text.data(), text.size())); }
 
-void box_read_for_a_while(const char* title, const char* text) {
+void say_box_shown(const char* title, const char* text) {
   write_stderr(std::string("box: ") + title + ": " + text + "\n");
+}
+
+void box_read_for_a_while(const char* title, const char* text) {
+  say_box_shown(title, text);
   box_open = true;
   std::this_thread::sleep_for(300ms);
 }
 
 void box_that_faults(const char* title, const char* text) {
-  write_stderr(std::string("box: ") + title + ": " + text + "\n");
+  say_box_shown(title, text);
   write_to_a_protected_page();
+}
+
+// Nobody ever answers it.
+void box_left_open(const char* title, const char* text) {
+  say_box_shown(title, text);
+  for (;;) {
+    pause();
+  }
+}
+
+// The process that crashed gets the signal while its box is up.
+template <int SIGNAL>
+void box_interrupted(const char* title, const char* text) {
+  say_box_shown(title, text);
+  kill(getppid(), SIGNAL);
+  for (;;) {
+    pause();
+  }
 }
 
 int returns_when_a_box_opens() {
@@ -140,6 +171,7 @@ struct CrashCase {
   const char* what;
   int (*body)();
   MessageBoxHook box = box_read_for_a_while;
+  double box_limit = CRASH_BOX_SECONDS;
 };
 void PrintTo(const CrashCase& c, std::ostream* out) { *out << c.what; }
 
@@ -147,6 +179,7 @@ void PrintTo(const CrashCase& c, std::ostream* out) { *out << c.what; }
 // shows whether the process ended the normal way.
 [[noreturn]] void run_in_child(const CrashCase& c) {
   platform_set_message_box_hook(c.box);
+  platform_set_crash_box_limit(c.box_limit);
   std::atexit(say_exit_handler_ran);
   std::exit(platform_run_with_crash_handler(c.body));
 }
@@ -173,7 +206,10 @@ class CrashHandler : public testing::TestWithParam<CrashCase> {
 };
 
 TEST_P(CrashHandler, ShowsTheCrashMessageOnceAndEndsAtOnceWithTheCrashStatus) {
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_EXIT(run_in_child(GetParam()), testing::ExitedWithCode(CRASH_EXIT_STATUS), testing::Truly(reported_once));
+  // A hang would end only at the box limit, which these cases leave at a minute.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -185,8 +221,59 @@ INSTANTIATE_TEST_SUITE_P(
         CrashCase{"StackOverflow", overflows_the_stack}, CrashCase{"WorkerThread", faults_on_a_worker_thread},
         CrashCase{"AudioCallback", faults_in_the_audio_callback}, CrashCase{"ExitHandler", faults_in_an_exit_handler},
         CrashCase{"FaultInTheBox", writes_to_a_protected_page, box_that_faults},
-        CrashCase{"FaultInTheBoxAfterAWorkerThread", faults_on_a_worker_thread, box_that_faults}),
+        CrashCase{"FaultInTheBoxAfterAWorkerThread", faults_on_a_worker_thread, box_that_faults},
+        CrashCase{"BoxNeverAnswered", writes_to_a_protected_page, box_left_open, 0.5},
+        CrashCase{"BoxNeverAnsweredAfterTheAudioThread", faults_in_the_audio_callback, box_left_open, 0.5},
+        CrashCase{"SigtermWhileTheBoxIsUp", writes_to_a_protected_page, box_interrupted<SIGTERM>},
+        CrashCase{"SigintWhileTheBoxIsUp", faults_on_a_worker_thread, box_interrupted<SIGINT>},
+        CrashCase{"SighupWhileTheBoxIsUp", faults_in_the_audio_callback, box_interrupted<SIGHUP>},
+        CrashCase{"SigtermWhileTheAudioThreadsBoxIsUp", faults_in_the_audio_callback, box_interrupted<SIGTERM>},
+        CrashCase{"SecondFaultWhileTheBoxIsUp", faults_on_a_worker_thread, box_interrupted<SIGSEGV>}),
     [](const testing::TestParamInfo<CrashCase>& param) { return param.param.what; });
+
+// The crash path removes what is being written; the line still comes first.
+const char* pending_path = nullptr;
+int faults_while_writing_a_file() {
+  std::string error;
+  static PendingFile file = PendingFile::create(pending_path, error);
+  write_to_a_protected_page();
+  return 0;
+}
+
+TEST(CrashHandlerFiles, TemporaryFilesAreRemovedOnTheCrashPath) {
+  // Forked where it stands, so that the child writes where this test looks.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const ScratchDirectory scratch("crash");
+  const std::string path = (scratch.path() / "show.mp4").string();
+  pending_path = path.c_str();
+  EXPECT_EXIT(run_in_child({"WhileWritingAFile", faults_while_writing_a_file}),
+              testing::ExitedWithCode(CRASH_EXIT_STATUS), testing::Truly(reported_once));
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+}
+
+// The box's helper is this process's only child.
+int kills_the_box_helper_then_faults() {
+  std::ifstream children("/proc/self/task/" + std::to_string(gettid()) + "/children");
+  pid_t helper = 0;
+  if (!(children >> helper)) {
+    return 3;
+  }
+  kill(helper, SIGKILL);
+  waitpid(helper, nullptr, 0);
+  write_to_a_protected_page();
+  return 0;
+}
+
+bool line_without_a_box(const std::string& errors) {
+  return count_lines(errors, "hhahahah: We are very pleased to see our intro crash") == 1 &&
+         errors.find("box: ") == std::string::npos && count_lines(errors, "exit handler ran") == 0;
+}
+
+TEST(CrashHandlerWithoutABox, AHelperThatHasGoneStillLeavesTheLineAndTheCrashStatus) {
+  EXPECT_EXIT(run_in_child({"HelperGone", kills_the_box_helper_then_faults}),
+              testing::ExitedWithCode(CRASH_EXIT_STATUS), testing::Truly(line_without_a_box));
+}
 
 int returns_seven() { return 7; }
 

@@ -70,11 +70,18 @@ TEST_F(FilmFramesTest, SoundTrackIsReadWholeAtTheAskedRateInStereo) {
   EXPECT_GT(peak, 0.1f);
 }
 
-TEST_F(FilmFramesTest, MissingOrUnplayableFilmGivesNothing) {
+TEST_F(FilmFramesTest, MissingOrUnplayableFilmGivesNothingAndSaysWhy) {
   std::ofstream(directory / "noise.avi") << "RIFF, but nothing a demuxer could read";
-  for (const std::filesystem::path& path : {directory / "missing.avi", directory / "noise.avi"}) {
-    EXPECT_EQ(film_frames_open(path.c_str(), WIDTH, HEIGHT), nullptr) << path;
-    EXPECT_TRUE(film_sound_read(path.c_str(), 48000).empty()) << path;
+  struct Case {
+    std::filesystem::path path;
+    std::string error;
+  };
+  for (const Case& c : {Case{directory / "missing.avi", "Resource not found."},
+                        Case{directory / "noise.avi", "Could not determine type of stream."}}) {
+    std::string error;
+    EXPECT_EQ(film_frames_open(c.path.c_str(), WIDTH, HEIGHT, &error), nullptr) << c.path;
+    EXPECT_EQ(error, c.error) << c.path;
+    EXPECT_TRUE(film_sound_read(c.path.c_str(), 48000).empty()) << c.path;
   }
 }
 
@@ -89,7 +96,9 @@ TEST_F(FilmFramesTest, FilmWithoutSoundOrWithoutPicturesGivesNothingOfThatKindAt
   const auto start = std::chrono::steady_clock::now();
   EXPECT_NE(film_frames_open(silent.c_str(), WIDTH, HEIGHT), nullptr);
   EXPECT_TRUE(film_sound_read(silent.c_str(), 48000).empty());
-  EXPECT_EQ(film_frames_open(sound_only.c_str(), WIDTH, HEIGHT), nullptr);
+  std::string error;
+  EXPECT_EQ(film_frames_open(sound_only.c_str(), WIDTH, HEIGHT, &error), nullptr);
+  EXPECT_EQ(error, "no picture stream");
   EXPECT_FALSE(film_sound_read(sound_only.c_str(), 48000).empty());
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
 }

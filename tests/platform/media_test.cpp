@@ -67,6 +67,7 @@ TEST_F(MediaTest, PlaysTheFileInRealTimeShowingItsPictures) {
   media_set_video_output(player.get(), {Shown::present, Shown::pump});
   EXPECT_EQ(Shown::pictures, 0);  // prerolled, nothing shown yet
   EXPECT_FALSE(media_failed(player.get()));
+  EXPECT_EQ(media_error(player.get()), "");
 
   const double seconds = play_once(player.get());
   EXPECT_GE(seconds, 0.8);
@@ -128,6 +129,7 @@ TEST_F(MediaTest, MissingOrUnplayableFileEndsEveryWaitAtOnce) {
     MediaPlayerHandle player = media_open(path);
     media_set_video_output(player.get(), {Shown::present, Shown::pump});
     EXPECT_TRUE(media_failed(player.get())) << path;
+    EXPECT_NE(media_error(player.get()), "") << path;
     for (int pass = 0; pass < 2; ++pass) {
       EXPECT_LT(play_once(player.get()), 0.5) << path << " pass " << pass;
     }

@@ -65,6 +65,7 @@ struct Launch {
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::string>> environment;  // set on top of the headless one
   rlim_t file_size_limit = RLIM_INFINITY;
+  bool stderr_unread = false;  // standard error a pipe whose reader has gone
 };
 
 struct Finished {
@@ -97,8 +98,15 @@ class Tuk {
       }
       const rlimit limit{launch.file_size_limit, launch.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
-      ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-      const int err = open(err_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int err = open(err_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (launch.stderr_unread) {
+        int pipe_ends[2];
+        if (pipe(pipe_ends) != 0) {
+          _exit(122);
+        }
+        close(pipe_ends[0]);
+        err = pipe_ends[1];
+      }
       dup2(err, STDERR_FILENO);
       execv(TUK_BINARY, const_cast<char* const*>(argv.data()));
       _exit(127);
@@ -419,46 +427,119 @@ TEST_F(RecordRunTest, RefusalsNameTheCauseAndWriteNothing) {
   EXPECT_EQ(directory_names(out), (std::vector<std::string>{"kept.mp4", "registry.bin"}));
 }
 
-TEST_F(RecordRunTest, InterruptedOrFailedRecordingLeavesTheEarlierFileAlone) {
-  const std::filesystem::path file = out / "show.mp4";
-  struct Case {
-    int signal;  // sent once the recording is under way; 0: none
-    rlim_t file_size_limit;
-    int status;
-    std::string message_start;
-  };
-  const Case cases[] = {
-      {SIGINT, RLIM_INFINITY, 130, "tuk: recording interrupted; " + file.string() + " not written"},
-      {SIGTERM, RLIM_INFINITY, 143, "tuk: recording interrupted; " + file.string() + " not written"},
-      // The disk "fills up" after 300 kB.
-      {0, 300 * 1024, 1, "tuk: recording failed: "},
-  };
-  for (const Case& c : cases) {
-    std::ofstream(file) << "an earlier recording";
-    Launch launch;
-    launch.args = {"--record", file.string(), "--fps", "30"};
-    launch.file_size_limit = c.file_size_limit;
-    Tuk tuk(launch, data);
-    if (c.signal != 0) {
-      // Under way: the temporary file beside FILE has grown.
-      const auto deadline = Clock::now() + std::chrono::seconds(60);
-      bool growing = false;
-      while (!growing && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        for (const auto& entry : std::filesystem::directory_iterator(out)) {
-          growing = growing || (entry.path().filename() != "show.mp4" && entry.file_size() > 100 * 1024);
-        }
-      }
-      ASSERT_TRUE(growing) << "the recording never got under way";
-      tuk.send(c.signal);
+// The temporary file beside `file` exists and holds at least `bytes`.
+bool under_way(const std::filesystem::path& file, std::uintmax_t bytes) {
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("." + file.filename().string() + ".", 0) == 0 && entry.file_size() >= bytes) {
+      return true;
     }
-    const Finished finished = tuk.wait();
-    EXPECT_EQ(finished.status, c.status) << c.message_start;
-    EXPECT_EQ(finished.err.rfind(c.message_start, 0), 0u) << finished.err;
-    EXPECT_EQ(std::count(finished.err.begin(), finished.err.end(), '\n'), 1) << finished.err;
-    EXPECT_EQ(read_text(file), "an earlier recording");
-    EXPECT_EQ(directory_names(out), std::vector<std::string>{"show.mp4"});
   }
+  return false;
+}
+
+// Runs tuk and, with a signal, sends it once the temporary file is there
+// (for a recording, once something is written into it).
+Finished run_until(const Launch& launch, const std::filesystem::path& data, const std::filesystem::path& file,
+                   int signal, std::uintmax_t bytes) {
+  Tuk tuk(launch, data);
+  if (signal != 0) {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!under_way(file, bytes) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(under_way(file, bytes)) << "never under way";
+    tuk.send(signal);
+  }
+  return tuk.wait();
+}
+
+// Every ending but SIGKILL, of a recording and of a still, leaves the earlier
+// file as it was and nothing beside it.
+TEST_F(RecordRunTest, EveryEndingLeavesTheEarlierFileAloneAndNoTemporaryFile) {
+  struct Ending {
+    const char* what;
+    int signal;  // sent once under way; 0: none
+    rlim_t file_size_limit;
+    int status;                  // -signal when killed by it
+    std::string record_message;  // how the first line starts; empty: not looked at
+    std::string still_message;
+  };
+  const std::string crash = "hhahahah: We are very pleased to see our intro crash";
+  const Ending endings[] = {
+      {"Ctrl+C", SIGINT, RLIM_INFINITY, 130, "tuk: recording interrupted; {} not written",
+       "tuk: interrupted; {} not written"},
+      {"SIGTERM", SIGTERM, RLIM_INFINITY, 143, "tuk: recording interrupted; {} not written",
+       "tuk: interrupted; {} not written"},
+      {"SIGHUP", SIGHUP, RLIM_INFINITY, 129, "tuk: recording interrupted; {} not written",
+       "tuk: interrupted; {} not written"},
+      {"SIGABRT", SIGABRT, RLIM_INFINITY, -SIGABRT, "", ""},
+      {"SIGUSR1", SIGUSR1, RLIM_INFINITY, -SIGUSR1, "", ""},
+      {"SIGALRM", SIGALRM, RLIM_INFINITY, -SIGALRM, "", ""},
+      {"crash", SIGSEGV, RLIM_INFINITY, 70, crash, crash},
+      // The disk "fills up" after 1 kB; SIGXFSZ ends nothing.
+      {"file size limit", 0, 1024, 1, "tuk: recording failed: ", "tuk: {} not written: File too large"},
+  };
+  const auto with_name = [](std::string message, const std::filesystem::path& file) {
+    const std::size_t at = message.find("{}");
+    return at == std::string::npos ? message : message.replace(at, 2, file.string());
+  };
+  for (const Ending& e : endings) {
+    for (const bool still : {false, true}) {
+      const std::filesystem::path file = out / (still ? "moment.png" : "show.mp4");
+      std::ofstream(file) << "an earlier file";
+      Launch launch;
+      // Late and at a high rate, a still steps the scenes for seconds.
+      launch.args = still ? std::vector<std::string>{"--still", "99.9", file.string(), "--fps", "240"}
+                          : std::vector<std::string>{"--record", file.string(), "--fps", "5", "--scale", "1"};
+      launch.file_size_limit = e.file_size_limit;
+      const Finished finished = run_until(launch, data, file, e.signal, still ? 0 : 1);
+      const std::string message = with_name(still ? e.still_message : e.record_message, file);
+      const std::string where = std::string(e.what) + (still ? ", still" : ", recording");
+      EXPECT_EQ(finished.status, e.status) << where << ": " << finished.err;
+      if (!message.empty()) {
+        EXPECT_EQ(finished.err.rfind(message, 0), 0u) << where << ": " << finished.err;
+        EXPECT_EQ(std::count(finished.err.begin(), finished.err.end(), '\n'), 1) << where << ": " << finished.err;
+      }
+      EXPECT_EQ(read_text(file), "an earlier file") << where;
+      EXPECT_EQ(directory_names(out), std::vector<std::string>{file.filename().string()}) << where;
+      std::filesystem::remove(file);
+    }
+  }
+}
+
+// A run killed outright leaves its hidden file; no later run mistakes it for
+// its own, and the result is the later run's.
+TEST_F(RecordRunTest, LeftoverOfAKilledRunIsLeftAloneAndNeverTakenForAResult) {
+  const std::filesystem::path file = out / "moment.png";
+  Launch launch;
+  launch.args = {"--still", "99.9", file.string(), "--fps", "240"};
+  EXPECT_EQ(run_until(launch, data, file, SIGKILL, 0).status, -SIGKILL);
+  const std::vector<std::string> leftover = directory_names(out);
+  ASSERT_EQ(leftover.size(), 1u);
+  EXPECT_EQ(leftover.front().rfind(".moment.png.", 0), 0u) << leftover.front();
+
+  const Finished finished = run({"--still", "1", file.string(), "--fps", std::to_string(FPS)});
+  ASSERT_EQ(finished.status, 0) << finished.err;
+  OwnedCanvas still(image_load_png(asset_load(asset_source, file.c_str())));
+  EXPECT_EQ(still->width, WIDTH * SCALE);
+  EXPECT_EQ(directory_names(out), (std::vector<std::string>{leftover.front(), "moment.png"}));
+  EXPECT_EQ(std::filesystem::file_size(out / leftover.front()), 0u);
+}
+
+// Nobody reads standard error any more (tuk --record ... 2>&1 | head -c1):
+// the progress lines go nowhere, and the recording is whole.
+TEST_F(RecordRunTest, RecordingWhoseMessagesNobodyReadsIsStillWritten) {
+  const std::filesystem::path file = out / "show.webm";
+  Launch launch;
+  launch.args = {"--record", file.string(), "--fps", std::to_string(FPS), "--scale", "1"};
+  launch.stderr_unread = true;
+  const Finished finished = Tuk(launch, data).wait();
+  EXPECT_EQ(finished.status, 0);
+  EXPECT_EQ(directory_names(out), std::vector<std::string>{"show.webm"});
+  const DecodedMedia media = decode_media(file, {});
+  EXPECT_TRUE(media.ok);
+  EXPECT_EQ(media.picture_count, timeline.frame_count);
 }
 
 }  // namespace

@@ -13,10 +13,13 @@
 #                  standard error holds one line saying so, nothing of ALSA's
 #   data_option    --data DATA_DIR: the pictures show, no hint
 #   data_env       TUK_DATA=DATA_DIR: the same
-#   data_none      no data set anywhere: the one-line hint, a line for each missing picture, and the show runs
+#   data_none      no data set anywhere: the one-line hint, a line for each
+#                  missing picture, and the show runs; the timedemo says the same
 #   timedemo       --timedemo --fps 10: the scenes presented through the
 #                  window, the report on standard output, status 0; with
-#                  --headless no window, nothing presented
+#                  --headless no window, nothing presented; a report that
+#                  cannot be written (full, closed, nobody reading) ends with 1
+#                  and says so
 set -euo pipefail
 x11_tool=$(realpath "$2")
 data=$(realpath "$3")
@@ -102,6 +105,12 @@ tuk: scroll.png: not found or unreadable"
     [ "$(own_error_lines)" = "$expected" ] || fail "hint and missing pictures: '$(own_error_lines)'"
     kill -0 "$tuk_pid" || fail "tuk did not keep running"
     quit_with_escape
+    # The timedemo gives the same hint, then names each picture of the 100 s.
+    timeout 50 "$tuk" --timedemo --headless --fps 1 >/dev/null 2>"$scratch/err" || fail "timedemo: status $?"
+    for picture in creds greets card right; do
+      expected+=$'\n'"tuk: $picture.png: not found or unreadable"
+    done
+    [ "$(own_error_lines)" = "$expected" ] || fail "timedemo's hint and missing pictures: '$(own_error_lines)'"
     ;;
   timedemo)
     # The report's shape: frames drawn on the clock, then each step's row.
@@ -121,6 +130,31 @@ tuk: scroll.png: not found or unreadable"
     timeout 50 "$tuk" --timedemo --headless --fps 10 --data "$data" >"$scratch/out" 2>"$scratch/err" || fail "status $?"
     report_shape "headless, nothing presented" "- +-"
     [ -z "$(own_error_lines)" ] || fail "unexpected: $(own_error_lines)"
+    # A report that cannot be written: a full disk, a closed output, a reader gone.
+    headless() { timeout 50 "$tuk" --timedemo --headless --fps 1 --data "$data" 2>"$scratch/err"; }
+    for output in full closed pipe; do
+      status=0
+      case $output in
+        full) headless >/dev/full || status=$? ;;
+        closed) headless >&- || status=$? ;;
+        pipe)
+          {
+            status=0
+            headless || status=$?
+            echo "$status" >"$scratch/status"
+          } | true
+          status=$(cat "$scratch/status")
+          ;;
+      esac
+      case $output in
+        full) reason="No space left on device" ;;
+        closed) reason="Bad file descriptor" ;;
+        pipe) reason="Broken pipe" ;;
+      esac
+      [ "$status" = 1 ] || fail "report to a $output output: status $status"
+      [ "$(own_error_lines)" = "tuk: the timedemo's report could not be written: $reason" ] ||
+        fail "report to a $output output: '$(own_error_lines)'"
+    done
     ;;
   *)
     fail "unknown scenario $scenario"

@@ -3,7 +3,8 @@
 # Xvfb screen of the given depth; with_xvfb.sh WIDTHxHEIGHTxDEPTH COMMAND...
 # against a screen of that size. The server picks a free display number
 # itself (-displayfd), so runs in parallel never collide; it keeps its state
-# when a client leaves (-noreset).
+# when a client leaves (-noreset). Its process id is in XVFB_PID, for tests
+# that stop or end it.
 set -euo pipefail
 screen=$1
 shift
@@ -15,7 +16,7 @@ esac
 scratch=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$scratch"' EXIT
+trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 
 for _ in $(seq 100); do
   grep -q . "$scratch/display" 2>/dev/null && break
@@ -24,6 +25,7 @@ for _ in $(seq 100); do
 done
 grep -q . "$scratch/display" || { echo "Xvfb did not start" >&2; exit 1; }
 DISPLAY=:$(head -n 1 "$scratch/display")
-export DISPLAY
+XVFB_PID=$server
+export DISPLAY XVFB_PID
 unset WAYLAND_DISPLAY
 "$@"

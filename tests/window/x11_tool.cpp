@@ -6,6 +6,10 @@
 //   x11_tool colour X Y W H prints the colour of that screen area as RRGGBB
 //                           (each channel's bits at the top of its byte) when
 //                           every pixel has the same, else "mixed"
+//   x11_tool find NAME      prints the id of a top-level window named NAME,
+//                           whatever the encoding of its name (xdotool
+//                           cannot read the UTF8_STRING names SDL's message
+//                           boxes carry); nothing, and status 1, when none is
 //   x11_tool configures WINDOW
 //                           prints "ready" once it listens, then each change
 //                           of the window's place or size as "X,Y WIDTHxHEIGHT"
@@ -73,6 +77,29 @@ int print_colour(const X11Screen& screen, int x, int y, int width, int height) {
   return 0;
 }
 
+int find_window(Display* display, const std::string& name) {
+  Window root = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) {
+    return 1;
+  }
+  int status = 1;
+  for (unsigned int i = 0; i < count && status != 0; ++i) {
+    XTextProperty property{};
+    if (XGetWMName(display, children[i], &property) != 0 && property.value != nullptr) {
+      if (std::string(reinterpret_cast<const char*>(property.value), property.nitems) == name) {
+        std::printf("%lu\n", children[i]);
+        status = 0;
+      }
+      XFree(property.value);
+    }
+  }
+  XFree(children);
+  return status;
+}
+
 [[noreturn]] void print_configures(Display* display, Window window) {
   XSelectInput(display, window, StructureNotifyMask);
   XSync(display, False);
@@ -108,9 +135,13 @@ int main(int argc, char** argv) {
   if (command == "colour" && argc == 6) {
     return print_colour(screen, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
   }
+  if (command == "find" && argc == 3) {
+    return find_window(display, argv[2]);
+  }
   if (command == "configures" && argc == 3) {
     print_configures(display, std::strtoul(argv[2], nullptr, 0));
   }
-  std::fprintf(stderr, "usage: x11_tool close WINDOW | root RRGGBB | colour X Y WIDTH HEIGHT | configures WINDOW\n");
+  std::fprintf(
+      stderr, "usage: x11_tool close WINDOW | root RRGGBB | colour X Y WIDTH HEIGHT | find NAME | configures WINDOW\n");
   return 2;
 }
