@@ -1,12 +1,15 @@
 #include "platform/encoder.h"
 
 #include "platform/gst_pointer.h"
+#include "platform/yuv.h"
 
 #include <gst/app/gstappsrc.h>
+#include <gst/video/video.h>
 
 #include <array>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 struct Encoder {
   EncoderSettings settings;
@@ -14,11 +17,11 @@ struct Encoder {
   GstElement* pictures = nullptr;  // the two appsrc elements, owned by the pipeline
   GstElement* sound = nullptr;
   GstPointer<GstBus> bus;
-  // Pictures come back here once encoded: their memory is reused, not faulted in anew each frame.
-  GstPointer<GstBufferPool> picture_pool;
+  std::vector<uint32_t> picture;  // the next picture, filled by the caller
+  GstVideoInfo planes_info{};     // of the encoders' 4:2:0 pictures
+  // Converted pictures come back here once encoded: their memory is reused, not faulted in anew each frame.
+  GstPointer<GstBufferPool> planes_pool;
   std::string error;
-  GstBuffer* picture = nullptr;  // mapped for writing between encoder_picture and its push
-  GstMapInfo picture_map{};
   uint64_t frames_pushed = 0;
   uint64_t samples_pushed = 0;
 
@@ -26,15 +29,11 @@ struct Encoder {
   Encoder(const Encoder&) = delete;
   Encoder& operator=(const Encoder&) = delete;
   ~Encoder() {
-    if (picture) {
-      gst_buffer_unmap(picture, &picture_map);
-      gst_buffer_unref(picture);
-    }
     if (pipeline) {
       gst_element_set_state(pipeline.get(), GST_STATE_NULL);
     }
-    if (picture_pool) {
-      gst_buffer_pool_set_active(picture_pool.get(), FALSE);
+    if (planes_pool) {
+      gst_buffer_pool_set_active(planes_pool.get(), FALSE);
     }
   }
 };
@@ -42,22 +41,14 @@ struct Encoder {
 namespace {
 
 constexpr std::array MP4_ELEMENTS{
-    EncoderElement{"appsrc", "gstreamer1.0-plugins-base"},
-    EncoderElement{"videoconvert", "gstreamer1.0-plugins-base"},
-    EncoderElement{"audioconvert", "gstreamer1.0-plugins-base"},
-    EncoderElement{"x264enc", "gstreamer1.0-plugins-ugly"},
-    EncoderElement{"avenc_aac", "gstreamer1.0-libav"},
-    EncoderElement{"mp4mux", "gstreamer1.0-plugins-good"},
-    EncoderElement{"filesink", "libgstreamer1.0-0"},
+    EncoderElement{"appsrc", "gstreamer1.0-plugins-base"},  EncoderElement{"audioconvert", "gstreamer1.0-plugins-base"},
+    EncoderElement{"x264enc", "gstreamer1.0-plugins-ugly"}, EncoderElement{"avenc_aac", "gstreamer1.0-libav"},
+    EncoderElement{"mp4mux", "gstreamer1.0-plugins-good"},  EncoderElement{"filesink", "libgstreamer1.0-0"},
 };
 constexpr std::array WEBM_ELEMENTS{
-    EncoderElement{"appsrc", "gstreamer1.0-plugins-base"},
-    EncoderElement{"videoconvert", "gstreamer1.0-plugins-base"},
-    EncoderElement{"audioconvert", "gstreamer1.0-plugins-base"},
-    EncoderElement{"vp9enc", "gstreamer1.0-plugins-good"},
-    EncoderElement{"opusenc", "gstreamer1.0-plugins-base"},
-    EncoderElement{"webmmux", "gstreamer1.0-plugins-good"},
-    EncoderElement{"filesink", "libgstreamer1.0-0"},
+    EncoderElement{"appsrc", "gstreamer1.0-plugins-base"},  EncoderElement{"audioconvert", "gstreamer1.0-plugins-base"},
+    EncoderElement{"vp9enc", "gstreamer1.0-plugins-good"},  EncoderElement{"opusenc", "gstreamer1.0-plugins-base"},
+    EncoderElement{"webmmux", "gstreamer1.0-plugins-good"}, EncoderElement{"filesink", "libgstreamer1.0-0"},
 };
 
 // Enough to keep the encoders busy while the next picture is drawn; more
@@ -66,6 +57,9 @@ constexpr guint64 MAX_QUEUED_PICTURES = 3;
 constexpr GstClockTime POLL_INTERVAL = 5 * GST_MSECOND;
 constexpr GstClockTime ENCODED_QUEUE_TIME = 5 * GST_SECOND;
 
+// What each quality level asks of the encoders. Picture quality is set as a
+// level each encoder holds frame after frame (no bitrate limit), so a file is
+// as large as the show needs.
 struct QualitySetting {
   int x264_quality;  // constant rate factor
   int vp9_quality;   // cq-level
@@ -76,32 +70,62 @@ struct QualitySetting {
 QualitySetting quality_setting(EncoderQuality quality) {
   switch (quality) {
     case EncoderQuality::low:
-      return {28, 44, 96000, 64000};
+      return {27, 48, 96000, 64000};
     case EncoderQuality::high:
-      return {16, 24, 256000, 160000};
+      return {13, 26, 256000, 160000};
     case EncoderQuality::medium:
       break;
   }
-  return {21, 34, 160000, 112000};
+  return {17, 36, 160000, 112000};
 }
 
-// The pictures: BGRx as our 0xXXRRGGBB words lie in memory, encoded as
-// 4:2:0, the one chroma layout every player decodes. Each 2 x 2 block takes
-// the colour of its first pixel, unfiltered: exact for frames enlarged by an
-// even factor, whose pixels are whole blocks (a filter would bleed colour
-// across their edges).
+// How much work each encoder spends on a picture, by the pixels it is handed
+// each second: the larger the frames and the faster they come, the quicker
+// the setting, so that two cores keep ahead of the show where they can (the
+// README's figures). The quicker settings make larger files at the same
+// quality, not worse pictures.
+struct SpeedSetting {
+  double pixels_per_second;  // up to this many
+  const char* x264_preset;
+  int vp9_speed;  // cpu-used in real-time mode
+};
+
+constexpr SpeedSetting SPEED_SETTINGS[] = {
+    {15e6, "faster", 6},      // up to 512 x 384 at 60 frames a second
+    {60e6, "veryfast", 6},    // up to 1024 x 768 at 60
+    {120e6, "superfast", 8},  // up to 1536 x 1152 at 60
+    {1e300, "ultrafast", 9},
+};
+
+const SpeedSetting& speed_setting(const EncoderSettings& settings) {
+  const double pixels_per_second = static_cast<double>(settings.width) * settings.height * settings.fps;
+  for (const SpeedSetting& speed : SPEED_SETTINGS) {
+    if (pixels_per_second <= speed.pixels_per_second) {
+      return speed;
+    }
+  }
+  return SPEED_SETTINGS[std::size(SPEED_SETTINGS) - 1];
+}
+
+// The pictures go to the encoders as 4:2:0 in studio range by the BT.709
+// matrix, converted here (platform/yuv.h) and declared in the stream with the
+// chroma sited in the middle of each 2 x 2 block, as it was taken: every
+// player then turns them back into the same colours, greys exactly grey.
 //
 // Both encoders are set for speed on a few cores with results that do not
 // depend on timing: x264's frame threads are deterministic; VP9 runs in
 // real-time mode at a fixed speed level (not one adapted to the clock), tiles
-// and rows in parallel, at a constrained quality. x264 makes no B-frames:
-// mp4mux writes no edit list for their reordering delay, and the pictures
-// would start that many frames late against the sound.
+// and rows in parallel. Both are tuned for fidelity (x264 without its
+// psychovisual tricks, which trade measured fidelity for apparent detail, and
+// with finer chroma: text and snow have sharp coloured edges). x264 makes no
+// B-frames: mp4mux writes no edit list for their reordering delay, and the
+// pictures would start that many frames late against the sound.
 std::string pipeline_description(const EncoderSettings& settings) {
   const QualitySetting quality = quality_setting(settings.quality);
-  const std::string video_caps = "video/x-raw,format=BGRx,width=" + std::to_string(settings.width) +
-                                 ",height=" + std::to_string(settings.height) +
-                                 ",framerate=" + std::to_string(settings.fps) + "/1,pixel-aspect-ratio=1/1";
+  const SpeedSetting& speed = speed_setting(settings);
+  const std::string video_caps =
+      "video/x-raw,format=I420,width=" + std::to_string(settings.width) + ",height=" + std::to_string(settings.height) +
+      ",framerate=" + std::to_string(settings.fps) + "/1,pixel-aspect-ratio=1/1,colorimetry=bt709,chroma-site=jpeg";
   const std::string audio_caps =
       "audio/x-raw,format=F32LE,layout=interleaved,channels=2,channel-mask=(bitmask)0x3,rate=" +
       std::to_string(settings.sample_rate);
@@ -110,21 +134,25 @@ std::string pipeline_description(const EncoderSettings& settings) {
   // other to be handed over.
   const std::string to_mux =
       " ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=" + std::to_string(ENCODED_QUEUE_TIME) + " ! mux.";
-  const std::string sources = "appsrc name=pictures format=time caps=\"" + video_caps +
-                              "\" ! videoconvert chroma-mode=none dither=none ! video/x-raw,format=I420 ! {video}" +
-                              to_mux + " appsrc name=sound format=time caps=\"" + audio_caps +
-                              "\" ! audioconvert ! {audio}" + to_mux + " {mux} name=mux ! filesink name=file";
+  const std::string sources = "appsrc name=pictures format=time caps=\"" + video_caps + "\" ! {video}" + to_mux +
+                              " appsrc name=sound format=time caps=\"" + audio_caps + "\" ! audioconvert ! {audio}" +
+                              to_mux + " {mux} name=mux ! filesink name=file";
   std::string video;
   std::string audio;
   std::string mux;
   if (settings.format == EncoderFormat::mp4) {
-    video = "x264enc speed-preset=veryfast bframes=0 pass=qual quantizer=" + std::to_string(quality.x264_quality);
+    // x264enc caps its constant quality at `bitrate` (2 Mbit/s unless told): lifted to its maximum.
+    video = std::string("x264enc speed-preset=") + speed.x264_preset +
+            " bframes=0 pass=qual bitrate=2048000 psy-tune=psnr option-string=chroma-qp-offset=-6 quantizer=" +
+            std::to_string(quality.x264_quality);
     audio = "avenc_aac bitrate=" + std::to_string(quality.aac_bitrate);
     mux = "mp4mux";
   } else {
-    video = "vp9enc deadline=1 cpu-used=8 end-usage=cq target-bitrate=8000000 cq-level=" +
-            std::to_string(quality.vp9_quality) +
-            " min-quantizer=0 max-quantizer=63 row-mt=true tile-columns=2 threads=2 lag-in-frames=0";
+    // In constant-quality mode the target bitrate is a ceiling: set far above any need.
+    video = "vp9enc deadline=1 cpu-used=" + std::to_string(speed.vp9_speed) +
+            " end-usage=cq target-bitrate=500000000 min-quantizer=0 max-quantizer=63 row-mt=true tile-columns=2"
+            " threads=2 lag-in-frames=0 cq-level=" +
+            std::to_string(quality.vp9_quality);
     audio = "opusenc bitrate=" + std::to_string(quality.opus_bitrate);
     mux = "webmmux";
   }
@@ -190,6 +218,7 @@ void encoder_close(Encoder* encoder) { std::unique_ptr<Encoder> closing(encoder)
 EncoderHandle encoder_open(const EncoderSettings& settings) {
   auto encoder = std::make_unique<Encoder>();
   encoder->settings = settings;
+  encoder->picture.resize(static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height));
   GError* parse_error = nullptr;
   GstElement* pipeline =
       gst_start(&parse_error) ? gst_parse_launch(pipeline_description(settings).c_str(), &parse_error) : nullptr;
@@ -211,13 +240,14 @@ EncoderHandle encoder_open(const EncoderSettings& settings) {
   encoder->pictures = pictures.get();
   encoder->sound = sound.get();
   g_object_set(file.get(), "location", settings.path.c_str(), nullptr);
-  encoder->picture_pool.reset(gst_buffer_pool_new());
-  GstStructure* pool_config = gst_buffer_pool_get_config(encoder->picture_pool.get());
-  gst_buffer_pool_config_set_params(pool_config, nullptr,
-                                    static_cast<guint>(settings.width) * static_cast<guint>(settings.height) * 4,
+  gst_video_info_set_format(&encoder->planes_info, GST_VIDEO_FORMAT_I420, static_cast<guint>(settings.width),
+                            static_cast<guint>(settings.height));
+  encoder->planes_pool.reset(gst_buffer_pool_new());
+  GstStructure* pool_config = gst_buffer_pool_get_config(encoder->planes_pool.get());
+  gst_buffer_pool_config_set_params(pool_config, nullptr, static_cast<guint>(encoder->planes_info.size),
                                     MAX_QUEUED_PICTURES + 1, 0);
-  gst_buffer_pool_set_config(encoder->picture_pool.get(), pool_config);
-  gst_buffer_pool_set_active(encoder->picture_pool.get(), TRUE);
+  gst_buffer_pool_set_config(encoder->planes_pool.get(), pool_config);
+  gst_buffer_pool_set_active(encoder->planes_pool.get(), TRUE);
   // The queue lengths are watched here (encoder_push_picture), never blocked on
   // inside GStreamer, so that an error or an interruption is always noticed.
   g_object_set(pictures.get(), "max-bytes", guint64{0}, "block", FALSE, nullptr);
@@ -232,24 +262,23 @@ EncoderHandle encoder_open(const EncoderSettings& settings) {
 
 const std::string& encoder_error(const Encoder* encoder) { return encoder->error; }
 
-std::span<uint32_t> encoder_picture(Encoder* encoder) {
-  const auto pixels = static_cast<std::size_t>(encoder->settings.width) * encoder->settings.height;
-  if (!encoder->picture) {
-    if (gst_buffer_pool_acquire_buffer(encoder->picture_pool.get(), &encoder->picture, nullptr) != GST_FLOW_OK) {
-      encoder->picture = gst_buffer_new_allocate(nullptr, pixels * sizeof(uint32_t), nullptr);
-    }
-    gst_buffer_map(encoder->picture, &encoder->picture_map, GST_MAP_WRITE);
-  }
-  return {reinterpret_cast<uint32_t*>(encoder->picture_map.data), pixels};
-}
+std::span<uint32_t> encoder_picture(Encoder* encoder) { return encoder->picture; }
 
 bool encoder_push_picture(Encoder* encoder) {
   if (!encoder->error.empty()) {
     return false;
   }
-  encoder_picture(encoder);
-  GstBuffer* buffer = std::exchange(encoder->picture, nullptr);
-  gst_buffer_unmap(buffer, &encoder->picture_map);
+  GstBuffer* buffer = nullptr;
+  if (gst_buffer_pool_acquire_buffer(encoder->planes_pool.get(), &buffer, nullptr) != GST_FLOW_OK) {
+    buffer = gst_buffer_new_allocate(nullptr, encoder->planes_info.size, nullptr);
+  }
+  GstMapInfo map;
+  gst_buffer_map(buffer, &map, GST_MAP_WRITE);
+  const GstVideoInfo& info = encoder->planes_info;
+  const auto plane = [&](int index) { return YuvPlane{map.data + info.offset[index], info.stride[index]}; };
+  yuv_from_rgb(encoder->picture, encoder->settings.width, encoder->settings.height, YuvRange::limited, plane(0),
+               plane(1), plane(2));
+  gst_buffer_unmap(buffer, &map);
   const auto fps = static_cast<guint64>(encoder->settings.fps);
   const uint64_t frame = encoder->frames_pushed++;
   GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(frame, GST_SECOND, fps);

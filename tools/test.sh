@@ -31,9 +31,10 @@ cmake --build build-clang -j"$jobs"
 ctest --test-dir build-clang --output-on-failure -j"$jobs" -L unit
 
 # The scalar code alone, as another processor builds it: the renderer, the
-# blend rows and the converters against their references.
+# blend rows and the converters (the display's rows, the encoder's YUV)
+# against their references.
 cmake -S . -B build-scalar -DTUK_WERROR=ON -DTUK_VECTOR_PATHS=OFF >/dev/null
-kernel_tests=(render/render_test canvas/blend_rows_test canvas/blit_test display/convert_test)
+kernel_tests=(render/render_test canvas/blend_rows_test canvas/blit_test display/convert_test platform/yuv_test)
 cmake --build build-scalar -j"$jobs" --target "${kernel_tests[@]##*/}"
 for test in "${kernel_tests[@]}"; do
   build-scalar/tests/"$test" --gtest_brief=1

@@ -3,6 +3,7 @@
 #include "assets/asset.h"
 #include "assets/image.h"
 #include "canvas/canvas.h"
+#include "tests/support/media_decode.h"
 #include "tools/datagen/film.h"
 
 #include <gst/app/gstappsink.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -252,6 +254,46 @@ TEST(DataSetFilm, IsTwentySecondsOfMotionJpegWithStereoSoundInAnAvi) {
 
   gst_discoverer_info_unref(info);
   g_object_unref(discoverer);
+}
+
+// The mean difference, over every pixel and channel, between line `a` and line
+// `b` of a picture: rows, or columns when `columns`.
+double line_difference(const DecodedPicture& picture, bool columns, int a, int b) {
+  const int length = columns ? picture.height : picture.width;
+  double sum = 0;
+  for (int i = 0; i < length; ++i) {
+    const auto at = [&](int line) {
+      return picture.pixels[static_cast<std::size_t>(columns ? i * picture.width + line : line * picture.width + i)];
+    };
+    for (int shift : {0, 8, 16}) {
+      sum += std::abs(static_cast<int>((at(a) >> shift) & 0xFF) - static_cast<int>((at(b) >> shift) & 0xFF));
+    }
+  }
+  return sum / (3.0 * length);
+}
+
+TEST(DataSetFilm, EveryEdgeContinuesThePicture) {
+  constexpr double TIMES[] = {0.0, 5.0, 10.5, 15.0, 19.9};
+  const DecodedMedia film = decode_media(FIRST / "dance.avi", TIMES);
+  ASSERT_EQ(film.pictures.size(), std::size(TIMES));
+  constexpr int INWARD = 8;  // neighbouring lines that show the picture's own variation near an edge
+  for (const DecodedPicture& picture : film.pictures) {
+    ASSERT_EQ(picture.width, FILM_WIDTH);
+    for (const bool columns : {false, true}) {
+      const int last = (columns ? picture.width : picture.height) - 1;
+      for (const int edge : {0, last}) {
+        const int inward = edge == 0 ? 1 : -1;
+        double variation = 0;
+        for (int k = 1; k <= INWARD; ++k) {
+          const int line = edge + k * inward;
+          variation = std::max(variation, line_difference(picture, columns, line, line + inward));
+        }
+        // One level more for the film's JPEG coding.
+        EXPECT_LE(line_difference(picture, columns, edge, edge + inward), variation + 1)
+            << (columns ? "column " : "row ") << edge << " at " << picture.time / 1e9 << " s";
+      }
+    }
+  }
 }
 
 TEST(DataSetFilm, PrerollsInAPlaybinAndShowsAPicture) {

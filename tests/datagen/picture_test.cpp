@@ -6,15 +6,21 @@
 namespace {
 
 TEST(Picture, ReduceAveragesTheAreaEachPixelCovers) {
-  // Three columns into two: each target pixel covers one and a half source pixels.
-  OwnedCanvas source(canvas_create(3, 1));
-  source->pixels[0] = canvas_pack(0, 0, 0, 255);
-  source->pixels[1] = canvas_pack(255, 90, 30, 255);
-  source->pixels[2] = canvas_pack(0, 0, 0, 255);
+  // Three columns into two: each target pixel covers one and a half source
+  // pixels. The source has a white border that only the whole area takes in.
+  OwnedCanvas source(canvas_create(5, 3));
+  canvas_fill(source.get(), canvas_pack(255, 255, 255, 255));
+  source->pixels[5 + 1] = canvas_pack(0, 0, 0, 255);
+  source->pixels[5 + 2] = canvas_pack(255, 90, 30, 255);
+  source->pixels[5 + 3] = canvas_pack(0, 0, 0, 255);
   OwnedCanvas target(canvas_create(2, 1));
-  picture_reduce(source.get(), target.get());
+  picture_reduce(source.get(), {1, 1, 3, 1}, target.get());
   EXPECT_EQ(target->pixels[0], canvas_pack(85, 30, 10, 255));
   EXPECT_EQ(target->pixels[1], canvas_pack(85, 30, 10, 255));
+  // Five by three into two by one: each covers two and a half by three.
+  picture_reduce(source.get(), {0, 0, 5, 3}, target.get());
+  EXPECT_EQ(target->pixels[0], canvas_pack(221, 210, 206, 255));
+  EXPECT_EQ(target->pixels[1], canvas_pack(221, 210, 206, 255));
 }
 
 TEST(Picture, SourceOverCompositingAndStraightColourOut) {

@@ -21,12 +21,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -193,6 +195,42 @@ bool mostly(const std::vector<uint32_t>& pixels, uint32_t rgb) {
   return close;
 }
 
+// The decoded picture's mean colour over each grey of the expected one: where
+// the expected picture is one neutral level over 5 x 5 pixels, by level, for
+// the levels that cover a thousand pixels or more.
+std::map<int, std::array<double, 3>> neutral_means(std::span<const uint32_t> expected,
+                                                   std::span<const uint32_t> decoded, int width, int height) {
+  std::map<int, std::array<double, 3>> sums;
+  std::map<int, int> counts;
+  const auto neutral = [](uint32_t p) { return ((p >> 16) & 0xFF) == (p & 0xFF) && ((p >> 8) & 0xFF) == (p & 0xFF); };
+  for (int y = 2; y + 2 < height; ++y) {
+    for (int x = 2; x + 2 < width; ++x) {
+      const uint32_t centre = expected[static_cast<std::size_t>(y * width + x)] & 0xFFFFFF;
+      bool flat = neutral(centre);
+      for (int dy = -2; dy <= 2 && flat; ++dy) {
+        for (int dx = -2; dx <= 2 && flat; ++dx) {
+          flat = (expected[static_cast<std::size_t>((y + dy) * width + x + dx)] & 0xFFFFFF) == centre;
+        }
+      }
+      if (flat) {
+        const uint32_t d = decoded[static_cast<std::size_t>(y * width + x)];
+        std::array<double, 3>& sum = sums[static_cast<int>(centre & 0xFF)];
+        sum[0] += (d >> 16) & 0xFF;
+        sum[1] += (d >> 8) & 0xFF;
+        sum[2] += d & 0xFF;
+        ++counts[static_cast<int>(centre & 0xFF)];
+      }
+    }
+  }
+  std::map<int, std::array<double, 3>> means;
+  for (const auto& [level, sum] : sums) {
+    if (const int n = counts[level]; n >= 1000) {
+      means[level] = {sum[0] / n, sum[1] / n, sum[2] / n};
+    }
+  }
+  return means;
+}
+
 double rms(std::span<const float> stereo, double from_seconds, double to_seconds) {
   const auto first = static_cast<std::size_t>(2 * from_seconds * RATE);
   const auto last = std::min(stereo.size(), static_cast<std::size_t>(2 * to_seconds * RATE));
@@ -269,8 +307,9 @@ TEST_P(RecordFormatTest, RecordingHoldsTheWholeShowWithItsSoundAndRepeatsExactly
 
   {
     std::vector<DecodedMedia> recordings;
+    std::vector<std::filesystem::path> files;
     for (const char* copy : {"a", "b"}) {
-      const std::filesystem::path file = out / (std::string(copy) + "-" + c.name) / c.name;
+      const std::filesystem::path& file = files.emplace_back(out / (std::string(copy) + "-" + c.name) / c.name);
       std::filesystem::create_directories(file.parent_path());
       const Finished finished =
           run({"--record", file.string(), "--fps", std::to_string(FPS), "--scale", std::to_string(SCALE)});
@@ -314,6 +353,46 @@ TEST_P(RecordFormatTest, RecordingHoldsTheWholeShowWithItsSoundAndRepeatsExactly
     EXPECT_GT(tone_power(media.sound, RATE, FILM_TONE, film_start + 0.1, film_start + 10), 100 * scene_tone);
     EXPECT_GT(tone_power(media.sound, RATE, FILM_TONE, film_start + 0.02, film_start + 0.12),
               10 * tone_power(media.sound, RATE, FILM_TONE, film_start - 0.12, film_start - 0.02));
+
+    // As players show it: decoded by ffmpeg and by GStreamer, each with its own
+    // conversion to RGB. Greys stay grey (white is brighter through ffmpeg's
+    // exact levels than through GStreamer's integer ones, but neutral in both),
+    // and every colour channel comes close to the scene's.
+    constexpr std::size_t PLAYER_MOMENTS[] = {3, 5};  // in SCENE_TIMES: two stages' pictures
+    std::vector<int> frames;
+    std::vector<double> player_times;
+    for (std::size_t i : PLAYER_MOMENTS) {
+      frames.push_back(static_cast<int>(std::floor(SCENE_TIMES[i] * FPS + 1e-9)));
+      player_times.push_back(SCENE_TIMES[i]);
+    }
+    const std::vector<std::vector<uint32_t>> ffmpeg_pictures =
+        decode_frames_with_ffmpeg(files.front(), WIDTH * SCALE, HEIGHT * SCALE, frames);
+    ASSERT_EQ(ffmpeg_pictures.size(), frames.size()) << "ffmpeg could not decode " << files.front();
+    const DecodedMedia gstreamer = decode_media(files.front(), player_times, RATE, PictureConversion::gstreamer);
+    ASSERT_EQ(gstreamer.pictures.size(), frames.size());
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+      const std::vector<uint32_t>& scene = expected[PLAYER_MOMENTS[k]];
+      // The least PSNR of each colour channel at the default quality. GStreamer's
+      // conversion to RGB rounds in 8-bit integers and costs about 8 dB of its own.
+      const struct {
+        const char* player;
+        const std::vector<uint32_t>& pixels;
+        double psnr_floor;
+      } shown[] = {{"ffmpeg", ffmpeg_pictures[k], 45}, {"GStreamer", gstreamer.pictures[k].pixels, 38}};
+      for (const auto& [player, pixels, psnr_floor] : shown) {
+        const auto greys = neutral_means(scene, pixels, WIDTH * SCALE, HEIGHT * SCALE);
+        EXPECT_GE(greys.size(), 2u) << player << " at " << player_times[k] << " s";
+        for (const auto& [level, mean] : greys) {
+          EXPECT_NEAR(mean[0], mean[1], 1.0) << player << ", grey " << level << " at " << player_times[k] << " s";
+          EXPECT_NEAR(mean[2], mean[1], 1.0) << player << ", grey " << level << " at " << player_times[k] << " s";
+          EXPECT_NEAR(mean[1], level, 3.0) << player << ", grey " << level << " at " << player_times[k] << " s";
+        }
+        for (int shift : {16, 8, 0}) {
+          EXPECT_GE(channel_psnr(pixels, scene, shift), psnr_floor)
+              << player << ", channel at bit " << shift << ", at " << player_times[k] << " s";
+        }
+      }
+    }
 
     // Recorded again: the same pictures and the same sound.
     const DecodedMedia& again = recordings.back();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -78,6 +79,7 @@ struct Collector {
   DecodedMedia* media = nullptr;
   int sound_rate = 0;
   bool sound_started = false;
+  PictureConversion conversion = PictureConversion::exact;
 };
 
 uint32_t channel(double value) { return static_cast<uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255)); }
@@ -114,6 +116,19 @@ void to_rgb(const GstVideoFrame& frame, DecodedPicture& picture) {
   }
 }
 
+// Pictures videoconvert has already turned into BGRx.
+void copy_rgb(const GstVideoFrame& frame, DecodedPicture& picture) {
+  picture.width = GST_VIDEO_FRAME_WIDTH(&frame);
+  picture.height = GST_VIDEO_FRAME_HEIGHT(&frame);
+  picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
+  for (int y = 0; y < picture.height; ++y) {
+    std::memcpy(picture.pixels.data() + static_cast<std::size_t>(y) * picture.width,
+                static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)) +
+                    static_cast<std::ptrdiff_t>(y) * GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0),
+                static_cast<std::size_t>(picture.width) * 4);
+  }
+}
+
 // Every wanted time before `time` is answered by the picture decoded last.
 void answer_up_to(Collector& collector, uint64_t time) {
   while (collector.next_wanted < collector.wanted.size() && collector.wanted[collector.next_wanted] < time) {
@@ -122,7 +137,11 @@ void answer_up_to(Collector& collector, uint64_t time) {
     if (collector.last && gst_video_info_from_caps(&info, gst_sample_get_caps(collector.last)) &&
         gst_video_frame_map(&frame, &info, gst_sample_get_buffer(collector.last), GST_MAP_READ)) {
       DecodedPicture picture;
-      to_rgb(frame, picture);
+      if (collector.conversion == PictureConversion::exact) {
+        to_rgb(frame, picture);
+      } else {
+        copy_rgb(frame, picture);
+      }
       gst_video_frame_unmap(&frame);
       picture.time = collector.wanted[collector.next_wanted];
       collector.media->pictures.push_back(std::move(picture));
@@ -201,7 +220,8 @@ void connect(GstElement* pipeline, const char* name, GstFlowReturn (*on_sample)(
 
 }  // namespace
 
-DecodedMedia decode_media(const std::filesystem::path& file, std::span<const double> picture_times, int sound_rate) {
+DecodedMedia decode_media(const std::filesystem::path& file, std::span<const double> picture_times, int sound_rate,
+                          PictureConversion conversion) {
   DecodedMedia media;
   if (!gst_init_check(nullptr, nullptr, nullptr)) {
     return media;
@@ -214,6 +234,7 @@ DecodedMedia decode_media(const std::filesystem::path& file, std::span<const dou
   Collector collector;
   collector.media = &media;
   collector.sound_rate = sound_rate;
+  collector.conversion = conversion;
   for (double seconds : picture_times) {
     collector.wanted.push_back(static_cast<uint64_t>(std::llround(seconds * 1e9)));
   }
@@ -221,7 +242,10 @@ DecodedMedia decode_media(const std::filesystem::path& file, std::span<const dou
   GstElement* pipeline = gst_pipeline_new(nullptr);
   GstElement* decoder = gst_element_factory_make("uridecodebin", nullptr);
   GstElement* pictures = gst_parse_bin_from_description(
-      "queue ! videoconvert ! video/x-raw,format=I420 ! appsink name=pictures sync=false", TRUE, nullptr);
+      conversion == PictureConversion::exact
+          ? "queue ! videoconvert ! video/x-raw,format=I420 ! appsink name=pictures sync=false"
+          : "queue ! videoconvert ! video/x-raw,format=BGRx ! appsink name=pictures sync=false",
+      TRUE, nullptr);
   GstElement* sound = gst_parse_bin_from_description(
       ("queue ! audioconvert ! audioresample ! audio/x-raw,format=F32LE,layout=interleaved,channels=2,rate=" +
        std::to_string(sound_rate) + " ! appsink name=sound sync=false")
@@ -253,6 +277,46 @@ DecodedMedia decode_media(const std::filesystem::path& file, std::span<const dou
     gst_sample_unref(collector.last);
   }
   return media;
+}
+
+std::vector<std::vector<uint32_t>> decode_frames_with_ffmpeg(const std::filesystem::path& file, int width, int height,
+                                                             std::span<const int> frames) {
+  std::string select;
+  for (int frame : frames) {
+    select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(frame) + ")";
+  }
+  const std::string command = "ffmpeg -nostdin -v error -i '" + file.string() + "' -vf \"select='" + select +
+                              "'\" -vsync passthrough -f rawvideo -pix_fmt rgb24 -";
+  std::vector<std::vector<uint32_t>> pictures;
+  FILE* output = popen(command.c_str(), "r");
+  if (!output) {
+    return pictures;
+  }
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(width) * height * 3);
+  while (pictures.size() < frames.size() && std::fread(bytes.data(), 1, bytes.size(), output) == bytes.size()) {
+    std::vector<uint32_t>& picture = pictures.emplace_back(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+      picture[i] =
+          static_cast<uint32_t>(bytes[3 * i]) << 16 | static_cast<uint32_t>(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
+    }
+  }
+  if (pclose(output) != 0) {
+    pictures.clear();
+  }
+  return pictures;
+}
+
+double channel_psnr(std::span<const uint32_t> a, std::span<const uint32_t> b, int shift) {
+  if (a.size() != b.size() || a.empty()) {
+    return 0;
+  }
+  double squared = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const double difference = static_cast<double>((a[i] >> shift) & 0xFF) - static_cast<double>((b[i] >> shift) & 0xFF);
+    squared += difference * difference;
+  }
+  const double mean = squared / static_cast<double>(a.size());
+  return mean == 0 ? std::numeric_limits<double>::infinity() : 10 * std::log10(255.0 * 255.0 / mean);
 }
 
 double psnr(std::span<const uint32_t> a, std::span<const uint32_t> b) {

@@ -33,14 +33,29 @@ struct DecodedMedia {
   std::vector<float> sound;              // interleaved stereo at sound_rate, from time 0
 };
 
+// How decoded pictures become RGB: exactly by the matrix and range the
+// stream declares, each chroma sample covering its 2 x 2 block; or as a
+// GStreamer player shows them, by videoconvert's default conversion.
+enum class PictureConversion { exact, gstreamer };
+
 // Reads `file`; `picture_times` (seconds, increasing) choose the pictures
 // kept: the one shown at each time. The sound is decoded at `sound_rate`.
 DecodedMedia decode_media(const std::filesystem::path& file, std::span<const double> picture_times,
-                          int sound_rate = 48000);
+                          int sound_rate = 48000, PictureConversion conversion = PictureConversion::exact);
+
+// The pictures numbered `frames` (from 0, increasing) of a width x height
+// video file, decoded and turned into RGB by ffmpeg's command-line tool with
+// its defaults, as most players other than GStreamer's show them. Empty when
+// ffmpeg fails.
+std::vector<std::vector<uint32_t>> decode_frames_with_ffmpeg(const std::filesystem::path& file, int width, int height,
+                                                             std::span<const int> frames);
 
 // Peak signal-to-noise ratio of two pictures of the same size over their
 // red, green and blue channels, in decibels (infinite when equal).
 double psnr(std::span<const uint32_t> a, std::span<const uint32_t> b);
+
+// The same for one channel: its bit position in 0xXXRRGGBB (16 red, 8 green, 0 blue).
+double channel_psnr(std::span<const uint32_t> a, std::span<const uint32_t> b, int shift);
 
 // The power of one frequency in interleaved stereo samples (left and right
 // averaged) between two times, per sample (Goertzel).

@@ -337,6 +337,12 @@ V3 flake_position(const Flake& f, double seconds) {
   return {f.x + f.sway * std::sin(turn + f.phase), HEIGHT - fallen, f.z + 0.5 * f.sway * std::cos(turn + f.phase)};
 }
 
+// The renderer draws only inside the screen's border (triangles are clipped
+// to run strictly inside it): pixels 2 to 510 across and 2 to 382 down. The
+// film is cut from the 4:3 area within them, so that the snowman, the pond
+// and the flakes reach every edge of every frame.
+constexpr PixelArea FILM_AREA{2, 2, 508, 381};
+
 OwnedCanvas make_backdrop() {
   Picture backdrop(WIDTH, HEIGHT);
   // Few stars and a soft focus: every detail costs bytes in every frame of
@@ -399,7 +405,7 @@ void film_write(const std::filesystem::path& path) {
     flakes_pass(true);
     draw_pass(SR_COMBINE_OFF, [&] { submit_shaded(camera, snowman(pose), atlas); });
     flakes_pass(false);
-    picture_reduce(screen_canvas, frame);
+    picture_reduce(screen_canvas, FILM_AREA, frame);
   };
 
   FilmFormat format;

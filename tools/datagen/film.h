@@ -4,8 +4,9 @@
 
 // "dance.avi": a snowman dancing on a frozen pond in falling snow, drawn frame
 // by frame by the demo's software renderer, with the jingle as its sound.
-// Frames are drawn at the screen's 512 x 384 and reduced to this size, which
-// smooths the renderer's edges and keeps the file small.
+// Frames are drawn on the screen's 512 x 384 and reduced to this size (from
+// the part the renderer reaches), which smooths the renderer's edges and keeps
+// the file small.
 inline constexpr int FILM_WIDTH = 384;
 inline constexpr int FILM_HEIGHT = 288;
 inline constexpr int FILM_FRAMES_PER_SECOND = 25;

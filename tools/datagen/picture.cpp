@@ -104,7 +104,7 @@ void Picture::blur(double sigma) {
     }
   }
   for (Mask& channel : channels) {
-    mask_blur(channel, sigma);
+    mask_blur(channel, sigma, BlurEdges::continued);
   }
   for (int y = 0; y < height_; ++y) {
     for (int x = 0; x < width_; ++x) {
@@ -181,11 +181,11 @@ OwnedCanvas canvas_from_mask(const Mask& mask, Rgba colour) {
   return canvas;
 }
 
-void picture_reduce(const Canvas& source, Canvas& target) {
-  const double step_x = static_cast<double>(source.width) / target.width;
-  const double step_y = static_cast<double>(source.height) / target.height;
+void picture_reduce(const Canvas& source, PixelArea area, Canvas& target) {
+  const double step_x = static_cast<double>(area.width) / target.width;
+  const double step_y = static_cast<double>(area.height) / target.height;
   // Weights of the source columns (rows) under one target column (row).
-  const auto spans = [](int count, double step) {
+  const auto spans = [](int first, int count, double step) {
     std::vector<std::vector<std::pair<int, double>>> weights(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
       const double from = i * step;
@@ -193,14 +193,14 @@ void picture_reduce(const Canvas& source, Canvas& target) {
       for (int s = static_cast<int>(from); s < to; ++s) {
         const double overlap = std::min<double>(s + 1, to) - std::max<double>(s, from);
         if (overlap > 1e-9) {
-          weights[static_cast<std::size_t>(i)].push_back({s, overlap / step});
+          weights[static_cast<std::size_t>(i)].push_back({first + s, overlap / step});
         }
       }
     }
     return weights;
   };
-  const auto columns = spans(target.width, step_x);
-  const auto rows = spans(target.height, step_y);
+  const auto columns = spans(area.x, target.width, step_x);
+  const auto rows = spans(area.y, target.height, step_y);
   for (int y = 0; y < target.height; ++y) {
     for (int x = 0; x < target.width; ++x) {
       double sum[3] = {0, 0, 0};

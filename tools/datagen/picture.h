@@ -48,7 +48,8 @@ class Picture {
   void fill(const Path& path, const Paint& paint, float opacity = 1.0f);
   // Another picture composited over this one with its top-left corner at (x, y).
   void draw(const Picture& other, int x, int y);
-  // An approximately Gaussian blur of the given standard deviation in pixels.
+  // An approximately Gaussian blur of the given standard deviation in pixels;
+  // the picture is taken to go on past its border, so its edges keep their level.
   void blur(double sigma);
   // Keeps only what the mask covers.
   void clip(const Mask& mask);
@@ -76,6 +77,14 @@ class Picture {
 // A canvas with alpha whose every pixel has the colour and the mask as opacity.
 OwnedCanvas canvas_from_mask(const Mask& mask, Rgba colour);
 
-// Shrinks the source into the smaller target: every target pixel averages the
-// source area it covers. The result is opaque.
-void picture_reduce(const Canvas& source, Canvas& target);
+// A rectangle of whole pixels.
+struct PixelArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// Shrinks an area of the source into the smaller target: every target pixel
+// averages the source area it covers. The result is opaque.
+void picture_reduce(const Canvas& source, PixelArea area, Canvas& target);

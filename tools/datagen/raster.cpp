@@ -111,27 +111,29 @@ void add_edge(std::vector<float>& cells, int width, int height, Vec2 from, Vec2 
 }
 
 // One pass of a running box average of the given radius along rows or columns.
-void box_pass(Mask& mask, int radius, bool along_rows) {
+void box_pass(Mask& mask, int radius, bool along_rows, BlurEdges edges) {
   const int length = along_rows ? mask.width : mask.height;
   const int lines = along_rows ? mask.height : mask.width;
   std::vector<double> line(static_cast<std::size_t>(length));
   const double scale = 1.0 / (2 * radius + 1);
   for (int l = 0; l < lines; ++l) {
     auto value = [&](int i) -> float& { return along_rows ? mask.at(i, l) : mask.at(l, i); };
+    // Past the ends: nothing, or the end value again. (Adding a zero leaves
+    // the running sum exactly as it was.)
+    auto sample = [&](int i) -> double {
+      if (i >= 0 && i < length) {
+        return value(i);
+      }
+      return edges == BlurEdges::continued ? value(std::clamp(i, 0, length - 1)) : 0.0;
+    };
     double sum = 0;
     for (int i = -radius; i <= radius; ++i) {
-      if (i >= 0 && i < length) {
-        sum += value(i);
-      }
+      sum += sample(i);
     }
     for (int i = 0; i < length; ++i) {
       line[static_cast<std::size_t>(i)] = sum * scale;
-      if (i - radius >= 0) {
-        sum -= value(i - radius);
-      }
-      if (i + radius + 1 < length) {
-        sum += value(i + radius + 1);
-      }
+      sum -= sample(i - radius);
+      sum += sample(i + radius + 1);
     }
     for (int i = 0; i < length; ++i) {
       value(i) = static_cast<float>(line[static_cast<std::size_t>(i)]);
@@ -269,15 +271,15 @@ void raster_union(Mask& mask, const Path& path) {
   }
 }
 
-void mask_blur(Mask& mask, double sigma) {
+void mask_blur(Mask& mask, double sigma, BlurEdges edges) {
   // Three box passes approach a Gaussian; the box radius matching the variance.
   const int radius = static_cast<int>(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0));
   if (radius < 1) {
     return;
   }
   for (int pass = 0; pass < 3; ++pass) {
-    box_pass(mask, radius, true);
-    box_pass(mask, radius, false);
+    box_pass(mask, radius, true, edges);
+    box_pass(mask, radius, false, edges);
   }
 }
 

@@ -62,8 +62,12 @@ Mask raster_fill(const Path& path, int width, int height);
 // Adds the path to the mask as a union (each pixel keeps the larger coverage).
 void raster_union(Mask& mask, const Path& path);
 
+// What a blur sees past the mask's border: nothing (shapes inside the
+// picture), or the border pixels going on (a picture that fills its frame,
+// which would otherwise fade toward its edges).
+enum class BlurEdges { clear, continued };
 // An approximately Gaussian blur of the given standard deviation in pixels.
-void mask_blur(Mask& mask, double sigma);
+void mask_blur(Mask& mask, double sigma, BlurEdges edges = BlurEdges::clear);
 // Grows every shape by a disc of the given radius (the largest coverage within it).
 void mask_dilate(Mask& mask, int radius);
 // Multiplies every coverage by the factor, clamped to 1.
