@@ -34,6 +34,9 @@ inline void store32(uint8_t* d, uint32_t v) {
 }
 
 inline void put_swap32(uint8_t* d, uint32_t p) { store32(d, blue_of(p) << 16 | green_of(p) << 8 | red_of(p)); }
+inline void put_rgba32(uint8_t* d, uint32_t p) {
+  store32(d, 0xFF000000u | blue_of(p) << 16 | green_of(p) << 8 | red_of(p));
+}
 inline void put_rgb24(uint8_t* d, uint32_t p) { store24(d, p); }  // bytes B, G, R
 inline void put_bgr24(uint8_t* d, uint32_t p) { store24(d, blue_of(p) << 16 | green_of(p) << 8 | red_of(p)); }
 inline void put_rgb565(uint8_t* d, uint32_t p) {
@@ -76,6 +79,16 @@ int32_t swap32_sse2(const uint32_t* source, uint8_t* destination, int32_t count)
   for (; i + 8 <= count; i += 8) {
     store_bytes16(destination + i * 4, swap_red_blue(load4(source + i)));
     store_bytes16(destination + i * 4 + 16, swap_red_blue(load4(source + i + 4)));
+  }
+  return i;
+}
+
+int32_t rgba32_sse2(const uint32_t* source, uint8_t* destination, int32_t count) {
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    store_bytes16(destination + i * 4, _mm_or_si128(swap_red_blue(load4(source + i)), opaque));
+    store_bytes16(destination + i * 4 + 16, _mm_or_si128(swap_red_blue(load4(source + i + 4)), opaque));
   }
   return i;
 }
@@ -165,6 +178,17 @@ int32_t packed16_sse2(const uint32_t* source, uint8_t* destination, int32_t coun
   return i;
 }
 
+[[gnu::target("avx2")]] int32_t rgba32_avx2(const uint32_t* source, uint8_t* destination, int32_t count) {
+  const __m256i picks = lane_shuffle(_mm_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1));
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    store_bytes32(destination + i * 4, _mm256_or_si256(_mm256_shuffle_epi8(load8(source + i), picks), opaque));
+    store_bytes32(destination + i * 4 + 32, _mm256_or_si256(_mm256_shuffle_epi8(load8(source + i + 8), picks), opaque));
+  }
+  return i;
+}
+
 template <bool SWAP>
 [[gnu::target("avx2")]] int32_t packed24_avx2(const uint32_t* source, uint8_t* destination, int32_t count) {
   // Each lane's four pixels become 12 bytes at the bottom of the lane.
@@ -221,6 +245,7 @@ struct VectorPaths {
 
 #if TUK_X86_SIMD
 constexpr VectorPaths SWAP32_PATHS{swap32_sse2, swap32_avx2};
+constexpr VectorPaths RGBA32_PATHS{rgba32_sse2, rgba32_avx2};
 constexpr VectorPaths RGB24_PATHS{packed24_sse2<false>, packed24_avx2<false>};
 constexpr VectorPaths BGR24_PATHS{packed24_sse2<true>, packed24_avx2<true>};
 constexpr VectorPaths RGB565_PATHS{packed16_sse2<RGB565_MULTIPLIERS, true>, packed16_avx2<RGB565_MULTIPLIERS, true>};
@@ -228,7 +253,8 @@ constexpr VectorPaths BGR565_PATHS{packed16_sse2<BGR565_MULTIPLIERS, true>, pack
 constexpr VectorPaths RGB555_PATHS{packed16_sse2<RGB555_MULTIPLIERS, false>, packed16_avx2<RGB555_MULTIPLIERS, false>};
 constexpr VectorPaths BGR555_PATHS{packed16_sse2<BGR555_MULTIPLIERS, false>, packed16_avx2<BGR555_MULTIPLIERS, false>};
 #else
-constexpr VectorPaths SWAP32_PATHS, RGB24_PATHS, BGR24_PATHS, RGB565_PATHS, BGR565_PATHS, RGB555_PATHS, BGR555_PATHS;
+constexpr VectorPaths SWAP32_PATHS, RGBA32_PATHS, RGB24_PATHS, BGR24_PATHS, RGB565_PATHS, BGR565_PATHS, RGB555_PATHS,
+    BGR555_PATHS;
 #endif
 
 template <void (*PUT)(uint8_t*, uint32_t), int BYTES>
@@ -279,6 +305,9 @@ void convert_copy32(const uint32_t* source, uint8_t* destination, int32_t count)
 
 void convert_swap32(const uint32_t* source, uint8_t* destination, int32_t count) {
   convert_row<put_swap32, 4>(source, destination, count, SWAP32_PATHS);
+}
+void convert_rgba32(const uint32_t* source, uint8_t* destination, int32_t count) {
+  convert_row<put_rgba32, 4>(source, destination, count, RGBA32_PATHS);
 }
 void convert_rgb24(const uint32_t* source, uint8_t* destination, int32_t count) {
   convert_row<put_rgb24, 3>(source, destination, count, RGB24_PATHS);
