@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: `deps.sh run` for building and
-# running the demo, `deps.sh test` for that plus the tests and benchmarks.
+# running the demo, `deps.sh web` for that plus the web page, `deps.sh test`
+# for all of it plus the tests and benchmarks.
 set -euo pipefail
 
 run_packages=(
@@ -17,9 +18,19 @@ test_packages=(
   gstreamer1.0-plugins-ugly gstreamer1.0-libav
 )
 
+# The web page (tools/web.sh): Debian's emscripten, dpkg-dev for the
+# libraries' source packages, and for its tests Chromium and ImageMagick.
+web_packages=(emscripten dpkg-dev chromium imagemagick)
+
 packages=("${run_packages[@]}")
-if [ "${1:-run}" = test ]; then
-  packages+=("${test_packages[@]}")
+case ${1:-run} in
+  test) packages+=("${test_packages[@]}" "${web_packages[@]}") ;;
+  web) packages+=("${web_packages[@]}") ;;
+esac
+
+# npm comes with some node packages and not with Debian's own.
+if [ "${1:-run}" != run ] && ! command -v npm >/dev/null; then
+  packages+=(npm)
 fi
 
 missing=()
