@@ -1,19 +1,13 @@
 #include "platform/sound.h"
 
-#include "platform/sound_render.h"
+#include "platform/sound_song.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <memory>
 #include <span>
-#include <vector>
-
-struct SoundSong {
-  SoundRenderHandle render;
-};
 
 namespace {
 
@@ -29,8 +23,6 @@ bool close_registered = false;
 // device is locked; the pause flag is a single atomic switch.
 SoundSong* current_song = nullptr;
 std::atomic<bool> song_channel_paused{false};
-
-std::vector<std::unique_ptr<SoundSong>> songs;
 
 void fill_output(void*, Uint8* stream, int length) {
   const std::span<float> samples(reinterpret_cast<float*>(stream), static_cast<std::size_t>(length) / sizeof(float));
@@ -75,20 +67,6 @@ int sound_start(int rate, int channel_count) {
   return 1;
 }
 
-SoundSong* sound_load_song(const void* data, int size) {
-  if (!data || size <= 0) {
-    return nullptr;
-  }
-  SoundRenderHandle render = sound_render_open(data, static_cast<std::size_t>(size));
-  if (!render) {
-    return nullptr;
-  }
-  auto song = std::make_unique<SoundSong>();
-  song->render = std::move(render);
-  songs.push_back(std::move(song));
-  return songs.back().get();
-}
-
 int sound_play_song(SoundSong* song) {
   if (device == 0 || !song) {
     return 0;
@@ -118,5 +96,5 @@ void sound_close() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   current_song = nullptr;
-  songs.clear();
+  sound_free_songs();
 }

@@ -8,18 +8,13 @@
 
 #include "platform/sound.h"
 
-#include "platform/sound_render.h"
+#include "platform/sound_song.h"
 
 #include <emscripten.h>
 
 #include <algorithm>
-#include <memory>
 #include <span>
 #include <vector>
-
-struct SoundSong {
-  SoundRenderHandle render;
-};
 
 namespace {
 
@@ -29,7 +24,6 @@ int output_rate = 0;
 int playback_channels = 0;
 SoundSong* current_song = nullptr;
 bool song_channel_paused = false;
-std::vector<std::unique_ptr<SoundSong>> songs;
 std::vector<float> block;  // the last block rendered, interleaved stereo
 
 // clang-format off
@@ -70,20 +64,6 @@ int sound_start(int rate, int channel_count) {
   return 1;
 }
 
-SoundSong* sound_load_song(const void* data, int size) {
-  if (!data || size <= 0) {
-    return nullptr;
-  }
-  SoundRenderHandle render = sound_render_open(data, static_cast<std::size_t>(size));
-  if (!render) {
-    return nullptr;
-  }
-  auto song = std::make_unique<SoundSong>();
-  song->render = std::move(render);
-  songs.push_back(std::move(song));
-  return songs.back().get();
-}
-
 int sound_play_song(SoundSong* song) {
   if (output_rate == 0 || !song) {
     return 0;
@@ -110,5 +90,5 @@ void sound_close() {
     output_rate = 0;
   }
   current_song = nullptr;
-  songs.clear();
+  sound_free_songs();
 }
