@@ -144,6 +144,12 @@ describe("the live show", () => {
     await page.goto(base);
     await page.locator("#play").waitFor({state: "visible"});
     assert.equal(await page.evaluate(() => tukPage.state()), "card");
+    // For the record, not a limit: how long the card took to show with its title.
+    const shown = await page.evaluate(async () => {
+      await document.getElementById("title").decode();
+      return performance.now();
+    });
+    console.log(`start card with its title ${shown.toFixed(0)} ms after the page was opened`);
     await page.click("#play");
     const first = await waitForValue(page, () => tukPage.runningTime(), (t) => t > 1);
     const shot = await screenshotOf(page);
