@@ -1,6 +1,7 @@
 #include "app/data_places.h"
 
 #include "app/build_info.h"
+#include "app/data_files.h"
 #include "platform/program.h"
 
 #include <cstdio>

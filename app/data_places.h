@@ -2,18 +2,12 @@
 
 #include "assets/asset.h"
 
-#include <array>
 #include <span>
 #include <string>
 #include <vector>
 
 // Where the data set is looked for beyond the working directory, and the hint
 // given when it is not there.
-
-// The data set's files, by the names the demo asks for them.
-inline constexpr std::array<const char*, 9> DATA_FILES{"snow.png",  "intro.png",       "scroll.png",
-                                                       "creds.png", "greets.png",      "card.png",
-                                                       "right.png", "data/kelvra.mod", "data/dance.avi"};
 
 struct DataPlaceInputs {
   std::string data_option;     // --data; empty when not given

@@ -1,18 +1,12 @@
 #include "app/data_places.h"
-#include "app/demo.h"
-#include "app/music.h"
+#include "app/live.h"
 #include "app/options.h"
-#include "app/present.h"
 #include "app/record.h"
-#include "app/scene.h"
+#include "app/record_still.h"
 #include "app/timedemo.h"
-#include "app/timer.h"
-#include "app/video.h"
 #include "assets/asset.h"
-#include "canvas/canvas.h"
 #include "display/display.h"
 #include "platform/crash_handler.h"
-#include "render/render.h"
 
 #include <cstdio>
 #include <string>
@@ -31,40 +25,12 @@ DisplaySettings display_settings(const Options& chosen) {
   return settings;
 }
 
-int run_demo() {
-  if (display_open("tuk", WIDTH, WINDOW_HEIGHT, display_settings(*options)) == 0) {
-    std::fprintf(stderr, "tuk: cannot open the display: %s\n", display_open_error());
-    return 1;
-  }
-  data_report_missing(asset_source);
-  canvas_screen_init();
-  sr_init();  // takes a copy of screen_canvas as its target
-  canvas_screen_clear();
-  canvas_present();
-  sr_enable(SR_TEXTURE);
-  sr_enable(SR_RESERVED_1002);
-
-  if (!options->mute) {
-    music_start(asset_load(asset_source, MUSIC_FILE));
-    music_resume();
-  }
-
-  // Lives until the process ends inside the finale or the window's event pump.
-  VideoPlayer video;
-  VideoSettings video_settings;
-  video_settings.path = asset_find(asset_source, VIDEO_FILE).value_or(VIDEO_FILE);
-  video_settings.windowed = options->windowed;
-  video_settings.mute = options->mute;
-  video_setup(video, video_settings);
-
-  // Started before the scene set-up: the first frame's delta includes the
-  // loading, and the scenes begin at that running time.
-  timer_start(frame_timer);
-  scene_setup();
-
-  for (;;) {
-    demo_frame(video);
-  }
+int run_live() {
+  LiveSettings settings;
+  settings.display = display_settings(*options);
+  settings.windowed = options->windowed;
+  settings.mute = options->mute;
+  return live_run(settings);
 }
 
 int run_recording() {
@@ -113,5 +79,5 @@ int main(int argc, char** argv) {
   if (options->timedemo) {
     return platform_run_with_crash_handler(run_timedemo);
   }
-  return platform_run_with_crash_handler(run_demo);
+  return platform_run_with_crash_handler(run_live);
 }

@@ -4,8 +4,6 @@
 
 struct SoundSong;
 
-inline constexpr const char* MUSIC_FILE = "data/kelvra.mod";
-
 // The soundtrack: one tracker module played from memory from start-up until
 // the process ends.
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/record.h"
+#include "app/record_request.h"
+#include "app/show_clock.h"
 #include "platform/encoder.h"
 
 #include <span>

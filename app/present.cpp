@@ -3,4 +3,4 @@
 #include "canvas/canvas.h"
 #include "display/display.h"
 
-void canvas_present() { display_update(window_canvas.pixels); }
+void show_present() { display_update(window_canvas.pixels); }

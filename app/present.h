@@ -2,4 +2,4 @@
 
 // Hands the whole framebuffer (window_canvas) to the display; a frame it
 // refuses is dropped.
-void canvas_present();
+void show_present();

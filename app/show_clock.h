@@ -1,95 +1,75 @@
 #pragma once
 
+#include "app/timer.h"
+
 #include <cstdint>
 
-// The show on a virtual clock, for recording it (--record), picturing one
-// moment of it (--still) and timing the scenes: every pass of the frame loop
-// advances the clock by exactly one frame period, however long the drawing
-// took. running_time and frame_timer.delta move as the live loop moves them,
-// in single precision, so every frame is what a viewer sees at that running
-// time. There is no set-up time on this clock: the first pass advances it by
-// one period, where the live loop's first delta holds the scene set-up.
-//
-// Use: set up the show as live (screen, renderer, scene_setup), take
-// show_clock_start(fps), then call show_clock_step once a frame until it
-// returns false; from there the finale plays (show_finale_passes gives its
-// playbacks, show_timeline places them on a recording's timeline).
+// The show's time, in one record with two sources: the live frame timer,
+// which measures every frame, and a virtual clock whose frames last one
+// period each however long their drawing took (recording the show, picturing
+// one moment of it, timing the scenes). Either way a tick makes
+// frame_timer.delta the time since the last tick and adds it to running_time
+// in single precision; show_clock_tick is the only place the running time
+// moves. The virtual clock has no set-up time: its first tick is one period,
+// where the live timer's first delta holds the scene set-up.
 
 inline constexpr int SHOW_DEFAULT_FPS = 60;
 
+// Running time from which the closing film takes over from the scenes.
+inline constexpr float VIDEO_START_TIME = 100.0f;
+// Running time up to which the finale starts the film again.
+inline constexpr float VIDEO_END_TIME = 140.0f;
+
 struct ShowClock {
-  int fps = SHOW_DEFAULT_FPS;
-  float period = 0;   // one frame period, single precision
-  int64_t frame = 0;  // passes made; frame n shows the show at n periods
+  float running_time = 0;  // seconds of show time: the sum of every tick's delta
+  FrameTimer frame_timer;  // delta: the time of the last tick
+  int fps = 0;             // the virtual clock's frames a second; 0: the live timer
+  float period = 0;        // the virtual clock's frame period, 1 / fps in single precision
+  float waited = 0;        // virtual seconds that passed without frames since the last tick
+  int64_t frame = 0;       // ticks made
 };
 
-// A clock at the start of the show: running_time 0, no pass made.
-ShowClock show_clock_start(int fps);
+// The live clock, to be started with timer_start(clock.frame_timer).
+ShowClock show_clock_live();
 
-// One pass of the frame loop: frame_timer.delta becomes one period and is
-// added to running_time. Below VIDEO_START_TIME, scene_frame draws the frame
-// into screen_canvas and the result is true. From there nothing is drawn and
-// the result is false: this is the pass on which the live loop enters the
-// finale (screen_canvas still holds the last scene frame).
-bool show_clock_step(ShowClock& clock);
+// The virtual clock at `fps` frames a second, at the start of the show.
+ShowClock show_clock_virtual(int fps);
 
-// The same with `draw_frame` in place of scene_frame, for timing its steps.
-bool show_clock_step(ShowClock& clock, void (*draw_frame)());
+// One tick: frame_timer.delta becomes the time since the last tick (the live
+// timer measures it; the virtual clock gives one period, or what
+// show_clock_wait let pass) and is added to running_time.
+void show_clock_tick(ShowClock& clock);
 
-// The number of the pass that enters the finale (the first whose running
-// time reaches VIDEO_START_TIME), found by the same additions without drawing.
-int64_t show_finale_frame(float period);
+// Virtual seconds that pass without frames, a playback of the film: the
+// virtual clock's next tick measures them instead of one period (none when
+// `seconds` is not above 0). The live timer measures such time by itself.
+void show_clock_wait(ShowClock& clock, float seconds);
 
-// The finale's playbacks as the live loop makes them when entered with
-// running time `running`: while it is above VIDEO_START_TIME and below
-// VIDEO_END_TIME, one tick, then one playback. The first pass's tick is one
-// frame period (the moment since the loop's last tick), every later one the
-// playback before it, `film_seconds`. A film that cannot be played
-// (film_seconds 0) ends each playback at once; its ticks stay one frame
-// period, as the live loop's clock advances by the moment each spin takes.
-// Advances `running` as the ticks do and returns the number of playbacks.
-int show_finale_passes(float& running, float period, float film_seconds);
+// From the first tick whose running time reaches VIDEO_START_TIME no scene
+// is drawn: the finale takes over.
+constexpr bool show_finale_reached(const ShowClock& clock) { return clock.running_time >= VIDEO_START_TIME; }
 
-// A recording of the show: frame n is shown from n / fps seconds on (times
-// in nanoseconds). Frame 0 is the black screen the show opens with; frames
-// 1 to finale_frame - 1 are the scenes after that many passes; from
-// finale_frame the last scene frame stays until the first playback starts
-// one frame period later; the playbacks follow one another; the recording
-// ends where the program exits, after the last playback.
-struct ShowTimeline {
-  int fps = SHOW_DEFAULT_FPS;
-  int64_t finale_frame = 0;
-  int passes = 0;
-  uint64_t first_pass_start = 0;
-  uint64_t pass_length = 0;  // 0 when the film cannot be played: nothing but the last scene frame then
-  uint64_t end = 0;
-  int64_t frame_count = 0;  // frames shown before `end`
-};
+// Whether the finale plays the film once more, tested on entering it and
+// after every playback.
+constexpr bool show_finale_plays_on(float running_time) {
+  return running_time > VIDEO_START_TIME && running_time < VIDEO_END_TIME;
+}
 
-// The timeline for a film `film_length` nanoseconds long (0: unplayable).
-ShowTimeline show_timeline(int fps, uint64_t film_length);
+// The finale's rule, for any caller: on entering the finale and whenever a
+// playback has ended, call it; true means tick (done here) and play the film
+// from its start, false means the show ends. The tick measures the playback
+// before it (the first, the moment since the frame's tick), and the test is
+// made before it, so the running time tested never holds the playback that
+// has just finished: entered above VIDEO_START_TIME, a film plays at least
+// twice, whatever its length.
+bool show_finale_next(ShowClock& clock);
 
-// When frame n starts, in nanoseconds (rounded down).
-uint64_t show_frame_time(int fps, int64_t frame);
+// The finale on the virtual clock, for a film `film_seconds` long (not above
+// 0: one that cannot be played, whose playbacks end at once and whose ticks
+// stay one period): the playbacks it makes, the clock moved as their ticks
+// move it.
+int show_finale_playbacks(ShowClock& clock, float film_seconds);
 
-// When playback `pass` (from 1) starts, in nanoseconds.
-uint64_t show_pass_start(const ShowTimeline& timeline, int pass);
-
-enum class ShowPicture {
-  scene,  // the scenes after `frame` passes
-  held,   // the last scene frame, still on the screen
-  film,   // the film's picture at film_time of playback `pass`
-};
-
-struct ShowFrame {
-  ShowPicture picture = ShowPicture::scene;
-  int pass = 0;
-  uint64_t film_time = 0;
-};
-
-// What frame n of the timeline shows (n below frame_count).
-ShowFrame show_timeline_frame(const ShowTimeline& timeline, int64_t frame);
-
-// The first sample of frame n at `rate` Hz: frame x rate / fps rounded, so
-// the sound of every frame starts within half a sample of the picture.
-int64_t show_sample_position(int fps, int rate, int64_t frame);
+// A virtual clock at `fps` ticked from the start of the show, without
+// drawing, up to the tick that reaches the finale (its `frame`).
+ShowClock show_clock_to_finale(int fps);

@@ -5,10 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-
-std::array<Snowflake, SNOW_FLAKE_COUNT> snow_flakes;
-TextureAsset snow_texture;
 
 namespace {
 
@@ -16,7 +12,7 @@ constexpr float TOP = 10.0f;
 constexpr float BOTTOM = -10.0f;
 constexpr float HALF_SIZE = 0.2f;
 
-float new_fall_speed() { return -1.0f - static_cast<float>(std::rand() % 400) / 100.0f; }
+float new_fall_speed(SnowRandom& random) { return -1.0f - static_cast<float>(snow_random_next(random) % 400) / 100.0f; }
 
 void place_flake(const Snowflake& flake, const SnowCamera* camera, float depth) {
   sr_bind_texture(flake.texture);
@@ -73,26 +69,26 @@ bool outside_view(const Snowflake& flake, float depth) {
 
 }  // namespace
 
-void snow_init(std::span<Snowflake> flakes, int32_t texture_id) {
+void snow_init(std::span<Snowflake> flakes, int32_t texture_id, SnowRandom& random) {
   for (Snowflake& flake : flakes) {
     flake.half_size = HALF_SIZE;
     flake.texture = texture_id;
     flake.y = TOP;
-    flake.fall_speed = new_fall_speed();
-    flake.x = static_cast<float>(std::rand() % 700) / 100.0f - 8.5f;
+    flake.fall_speed = new_fall_speed(random);
+    flake.x = static_cast<float>(snow_random_next(random) % 700) / 100.0f - 8.5f;
     flake.sway_centre = flake.x;
-    flake.sway_phase = static_cast<float>(std::rand() % 100) / 10.0f;
+    flake.sway_phase = static_cast<float>(snow_random_next(random) % 100) / 10.0f;
   }
 }
 
-void snow_update(std::span<Snowflake> flakes, float frame_time) {
+void snow_update(std::span<Snowflake> flakes, float frame_time, SnowRandom& random) {
   for (Snowflake& flake : flakes) {
     flake.y += frame_time * flake.fall_speed;
     flake.sway_phase += frame_time;
     flake.x = static_cast<float>(flake.sway_centre + std::sin(static_cast<double>(flake.sway_phase)) / 2.0);
     if (flake.y < BOTTOM) {
       flake.y = TOP;
-      flake.fall_speed = new_fall_speed();
+      flake.fall_speed = new_fall_speed(random);
     }
   }
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/texture.h"
-
 #include <array>
 #include <cstdint>
 #include <span>
@@ -29,16 +27,54 @@ struct SnowCamera {
   float rotation_x = 0, rotation_y = 0, rotation_z = 0;
 };
 
-extern std::array<Snowflake, SNOW_FLAKE_COUNT> snow_flakes;
-extern TextureAsset snow_texture;
+// The flakes' random numbers: the sequence the C library's rand() gives when
+// never seeded (glibc's additive feedback generator as srand(1) leaves it),
+// held as a value, so that every run and every platform shows the same flake
+// field and a copy of the snowfall goes on as the original does.
+struct SnowRandom {
+  std::array<uint32_t, 31> table{};
+  int front = 3;  // the term the next number is added into
+  int rear = 0;
+};
 
-// Start values from std::rand, which is never seeded: every run shows the
-// same field.
-void snow_init(std::span<Snowflake> flakes, int32_t texture_id);
+// The next number, 0 to 2^31 - 1.
+constexpr int32_t snow_random_next(SnowRandom& random) {
+  const uint32_t sum =
+      random.table[static_cast<std::size_t>(random.front)] + random.table[static_cast<std::size_t>(random.rear)];
+  random.table[static_cast<std::size_t>(random.front)] = sum;
+  random.front = (random.front + 1) % 31;
+  random.rear = (random.rear + 1) % 31;
+  return static_cast<int32_t>(sum >> 1);
+}
+
+// The generator before its first number: the table filled from seed 1 by
+// the minimal standard generator, then 310 numbers let go.
+constexpr SnowRandom snow_random_start() {
+  SnowRandom random;
+  int32_t word = 1;
+  random.table[0] = 1;
+  for (std::size_t i = 1; i < random.table.size(); ++i) {
+    // 16807 x word modulo 2^31 - 1, without overflowing 32 bits.
+    word = 16807 * (word % 127773) - 2836 * (word / 127773);
+    if (word < 0) {
+      word += 2147483647;
+    }
+    random.table[i] = static_cast<uint32_t>(word);
+  }
+  for (int i = 0; i < 310; ++i) {
+    snow_random_next(random);
+  }
+  return random;
+}
+
+inline constexpr SnowRandom SNOW_RANDOM_START = snow_random_start();
+
+// Start values from three random numbers a flake.
+void snow_init(std::span<Snowflake> flakes, int32_t texture_id, SnowRandom& random);
 
 // Falls and sways by frame_time seconds; a flake below y = -10 starts again
-// at the top with a new speed.
-void snow_update(std::span<Snowflake> flakes, float frame_time);
+// at the top with a new speed, from the next random number.
+void snow_update(std::span<Snowflake> flakes, float frame_time, SnowRandom& random);
 
 // Draws every flake into the screen in one flush, alpha-added to what is
 // there. Without a camera each flake is pushed `depth` units away.

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-int image_load_texture(TextureAsset& asset, AssetBlob blob) {
+int texture_load(TextureAsset& asset, AssetBlob blob) {
   const char* name = blob.name;
   const char* name_end = std::find(name, name + sizeof asset.name - 1, '\0');
   *std::copy(name, name_end, asset.name) = '\0';

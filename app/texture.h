@@ -13,4 +13,4 @@ struct TextureAsset {
 // Decodes the blob and registers the picture as a renderer texture; a picture
 // that fails to decode is registered as an empty 0 x 0 texture, which is never
 // drawn. Fills the asset and returns 1.
-int image_load_texture(TextureAsset& asset, AssetBlob blob);
+int texture_load(TextureAsset& asset, AssetBlob blob);

@@ -1,10 +1,7 @@
 #include "app/timedemo.h"
 
-#include "app/scene.h"
-#include "app/timer.h"
 #include "canvas/canvas.h"
 #include "display/convert.h"
-#include "render/render.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,36 +15,26 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// The measurement under way: show_clock_step takes a plain function.
-TimedemoTimes* measuring = nullptr;
-
 static_assert(SCENE_STEPS.size() == 4 && TIMEDEMO_PRESENTATION == 5, "the scene's steps come first in the report");
-
-// scene_frame, each drawing step timed.
-void timed_scene_frame() {
-  scene_advance(frame_timer.delta);
-  for (std::size_t s = 0; s < SCENE_STEPS.size(); ++s) {
-    const Clock::time_point start = Clock::now();
-    SCENE_STEPS[s].draw();
-    measuring->step_seconds[s].push_back(seconds_since(start));
-  }
-}
 
 }  // namespace
 
-TimedemoTimes timedemo_measure(int fps, bool windowed) {
+TimedemoTimes timedemo_measure(Show& show, bool windowed) {
   TimedemoTimes times;
-  times.fps = fps;
+  times.fps = show.clock.fps;
   times.windowed = windowed;
-  measuring = &times;
+  const auto timed_step = [&times](const SceneStep& step, const Scene& scene) {
+    const Clock::time_point start = Clock::now();
+    step.draw(scene);
+    times.step_seconds[static_cast<std::size_t>(&step - SCENE_STEPS.data())].push_back(seconds_since(start));
+  };
   const ConvertRowFn to_xrgb = convert_select(32, 0x00FF0000u, 0x0000FF00u, 0x000000FFu);
   std::vector<uint8_t> converted(static_cast<std::size_t>(WIDTH) * WINDOW_HEIGHT * 4);
   std::vector<double>& conversion = times.step_seconds[SCENE_STEPS.size()];
   std::vector<double>& presentation = times.step_seconds[TIMEDEMO_PRESENTATION];
 
   const Clock::time_point run_start = Clock::now();
-  ShowClock clock = show_clock_start(fps);
-  while (show_clock_step(clock, timed_scene_frame)) {
+  while (show_step(show, timed_step)) {
     ++times.frames;
     Clock::time_point start = Clock::now();
     if (windowed) {
@@ -63,7 +50,6 @@ TimedemoTimes timedemo_measure(int fps, bool windowed) {
     }
   }
   times.wall_seconds = seconds_since(run_start);
-  measuring = nullptr;
   return times;
 }
 
@@ -113,14 +99,10 @@ int timedemo_run(const TimedemoSettings& settings) {
       std::fprintf(stderr, "tuk: no display (%s): the timedemo runs headless\n", display_open_error());
     }
   }
-  canvas_screen_init();
-  sr_init();  // takes a copy of screen_canvas as its target
-  canvas_screen_clear();
-  sr_enable(SR_TEXTURE);
-  sr_enable(SR_RESERVED_1002);
-  scene_setup();
-
-  const TimedemoTimes times = timedemo_measure(settings.fps, windowed);
+  ShowSettings start;
+  start.fps = settings.fps;
+  Show show = show_start(start);
+  const TimedemoTimes times = timedemo_measure(show, windowed);
   std::fputs(timedemo_report(times).c_str(), stdout);
   std::fflush(stdout);
   if (windowed) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/show_clock.h"
+#include "app/show.h"
 #include "display/display.h"
 
 #include <array>
@@ -9,9 +9,9 @@
 #include <vector>
 
 // tuk --timedemo: the 100 seconds of scenes on the virtual clock
-// (app/show_clock.h), drawn as fast as the machine goes, every step of every
-// frame timed; through the window when there is one, presenting every frame.
-// No sound, no film. The report is the figure people compare between machines.
+// (app/show.h), drawn as fast as the machine goes, every step of every frame
+// timed; through the window when there is one, presenting every frame. No
+// sound, no film. The report is the figure people compare between machines.
 
 // The timed steps of a frame, in the report's order: the scene's drawing
 // steps (SCENE_STEPS), then the conversion of the frame to the display's
@@ -30,12 +30,11 @@ struct TimedemoTimes {
   std::array<std::vector<double>, TIMEDEMO_STEP_COUNT> step_seconds;
 };
 
-// Steps the scenes, already set up as live (screen, renderer, scene_setup),
-// from the start of the show to the finale on a clock of `fps` frames a
-// second, timing every step. With `windowed` each frame is converted into the
+// Steps a show started on the virtual clock (show_start) to the finale,
+// timing every drawing step. With `windowed` each frame is converted into the
 // open display's texture and presented; without, it is converted to 32-bit
 // XRGB in memory, the format most displays take, and not presented.
-TimedemoTimes timedemo_measure(int fps, bool windowed);
+TimedemoTimes timedemo_measure(Show& show, bool windowed);
 
 // The value at `percent` (above 0, up to 100) of the sorted values, by
 // nearest rank: the smallest value that at least that share of them do not

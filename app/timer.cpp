@@ -3,8 +3,6 @@
 #include <chrono>
 #include <thread>
 
-FrameTimer frame_timer;
-
 namespace {
 
 int64_t steady_count() { return std::chrono::steady_clock::now().time_since_epoch().count(); }

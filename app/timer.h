@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
-// Measures real time for the demo on the monotonic clock. The stored times are
-// single precision, as the frame loop accumulates them.
+// Measures real time for the live show on the monotonic clock. The stored
+// times are single precision, as the show's clock accumulates them. The show
+// keeps its one instance, frame_timer, in its clock (app/show_clock.h).
 struct FrameTimer {
   int64_t start_count = 0;
   float fps = 0;
@@ -12,8 +13,6 @@ struct FrameTimer {
   float delta = 0;      // seconds between the last two ticks
   double seconds_per_count = 0;
 };
-
-extern FrameTimer frame_timer;
 
 void timer_start(FrameTimer& timer);
 // Seconds since timer_start at full precision.

@@ -1,6 +1,5 @@
 #include "app/video.h"
 
-#include "app/demo.h"
 #include "app/present.h"
 #include "app/timer.h"
 #include "canvas/canvas.h"
@@ -27,7 +26,7 @@ void video_setup(VideoPlayer& player, const VideoSettings& settings) {
     display_make_fullscreen_topmost();
   }
   canvas_screen_clear();
-  canvas_present();
+  show_present();
   player.media = media_open(settings.path.c_str(), settings.mute ? MediaAudio::none : MediaAudio::output);
   // The pictures go to the display window, which keeps handling its events
   // while the video plays.
@@ -44,19 +43,17 @@ void video_play_from_start(VideoPlayer& player) {
   }
 }
 
-int video_replay(VideoPlayer& player, VideoPlayback playback) {
+int video_replay(ShowClock& clock, VideoPlayer& player, VideoPlayback playback) {
   int playbacks = 0;
-  while (running_time > VIDEO_START_TIME && running_time < VIDEO_END_TIME) {
-    timer_tick(frame_timer);
-    running_time += frame_timer.delta;
+  while (show_finale_next(clock)) {
     playback(player);
     ++playbacks;
   }
   return playbacks;
 }
 
-void video_finale(VideoPlayer& player, VideoPlayback playback) {
-  video_replay(player, playback);
+void video_finale(ShowClock& clock, VideoPlayer& player, VideoPlayback playback) {
+  video_replay(clock, player, playback);
   media_set_video_output(player.media.get(), {});
   std::exit(0);
 }

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "app/data_files.h"
+#include "app/show_clock.h"
 #include "platform/media.h"
 
 #include <string>
 
-// The closing video: prepared at start-up, played full-screen (or in the
-// window, when windowed) from 100 s of running time, again and again until the running time tested between
-// playbacks has reached 140 s; then the process ends.
-
-inline constexpr const char* VIDEO_FILE = "data/dance.avi";
+// The closing video of the live show: prepared at start-up, played
+// full-screen (or in the window, when windowed) from VIDEO_START_TIME, again
+// and again as the finale's rule (show_finale_next) says; then the process
+// ends.
 
 struct VideoPlayer {
   MediaPlayerHandle media;
@@ -31,12 +32,10 @@ void video_setup(VideoPlayer& player, const VideoSettings& settings = {});
 using VideoPlayback = void (*)(VideoPlayer& player);
 void video_play_from_start(VideoPlayer& player);
 
-// The finale's loop: while the running time is above VIDEO_START_TIME and
-// below VIDEO_END_TIME, tick the frame timer, add its delta and play the video
-// once. The tick of each pass measures the playback before it. Returns the
-// number of playbacks.
-int video_replay(VideoPlayer& player, VideoPlayback playback);
+// The finale's playbacks on the live clock: one playback each time the rule
+// says play. Returns the number of playbacks.
+int video_replay(ShowClock& clock, VideoPlayer& player, VideoPlayback playback);
 
 // Plays the finale with the given playback, detaches the video from the
 // window and ends the process with status 0.
-[[noreturn]] void video_finale(VideoPlayer& player, VideoPlayback playback = video_play_from_start);
+[[noreturn]] void video_finale(ShowClock& clock, VideoPlayer& player, VideoPlayback playback = video_play_from_start);

@@ -66,9 +66,8 @@ void copy_rows(Canvas& dst, const Canvas& src, const BlitRect& r) {
 }
 
 void blend_rows(Canvas& dst, const Canvas& src, const BlitRect& r, BlendSource source) {
-  const SimdLevel level = simd_level();
   for (int64_t i = 0; i < r.h; ++i) {
-    canvas_row_blend(level, pixel_at(dst, r.dx, r.dy + i), pixel_at(src, r.sx, r.sy + i), static_cast<std::size_t>(r.w),
+    canvas_row_blend(pixel_at(dst, r.dx, r.dy + i), pixel_at(src, r.sx, r.sy + i), static_cast<std::size_t>(r.w),
                      source);
   }
 }
@@ -144,19 +143,19 @@ void canvas_blit_alpha_at(Canvas& dst, const Canvas& src, int32_t x, int32_t y) 
 
 void canvas_fade(Canvas& canvas, int32_t level, uint32_t colour) {
   for_shared_pixels(canvas, canvas, [&](uint32_t* pixels, const uint32_t*, std::size_t count) {
-    canvas_row_fade(simd_level(), pixels, pixels, count, static_cast<uint32_t>(level & 0xFF), colour);
+    canvas_row_fade(pixels, pixels, count, static_cast<uint32_t>(level & 0xFF), colour);
   });
 }
 
 void canvas_fade_into(Canvas& dst, const Canvas& src, int32_t level, uint32_t colour) {
   for_shared_pixels(dst, src, [&](uint32_t* dst_row, const uint32_t* src_row, std::size_t count) {
-    canvas_row_fade_into(simd_level(), dst_row, src_row, count, static_cast<uint32_t>(level & 0xFF), colour);
+    canvas_row_fade_into(dst_row, src_row, count, static_cast<uint32_t>(level & 0xFF), colour);
   });
 }
 
 void canvas_add(const Canvas& src, Canvas& dst) {
   for_shared_pixels(dst, src, [](uint32_t* dst_row, const uint32_t* src_row, std::size_t count) {
-    canvas_row_add(simd_level(), dst_row, src_row, count);
+    canvas_row_add(dst_row, src_row, count);
   });
 }
 
@@ -168,7 +167,7 @@ void canvas_crossfade(Canvas& dst, const Canvas& src, int16_t level) {
     if (level >= 255) {
       std::memmove(dst_row, src_row, count * sizeof(uint32_t));
     } else {
-      canvas_row_crossfade(simd_level(), dst_row, src_row, count, static_cast<uint32_t>(level));
+      canvas_row_crossfade(dst_row, src_row, count, static_cast<uint32_t>(level));
     }
   });
 }

@@ -6,8 +6,8 @@
 // Turns `count` framebuffer pixels 0xAARRGGBB into the display's format,
 // written contiguously at `destination` (4, 3 or 2 bytes a pixel, any
 // alignment). Channels are narrowed by dropping low bits, never rounded.
-// Whole groups of pixels take the SSE2 or AVX2 path that simd_level() allows
-// (platform/simd.h); every level gives the same bytes.
+// Each call takes the form simd_level() allows (platform/simd.h,
+// display/convert_forms.h); every level's form writes the same bytes.
 using ConvertRowFn = void (*)(const uint32_t* source, uint8_t* destination, int32_t count);
 
 // 32 bits, same order: the word unchanged, alpha included.

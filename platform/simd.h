@@ -6,7 +6,8 @@
 // may have SSE2 and AVX2 forms that give the same results for whole groups of
 // pixels. A call takes the widest form the processor offers, at most the
 // limit; tests and benchmarks lower the limit to reach every form on one
-// machine and hold it to the scalar one.
+// machine and hold it to the scalar one. The form is chosen in one place,
+// simd_pick; a kernel takes no level, and nothing else switches on it.
 //
 // The vector forms are compiled where TUK_X86_SIMD is 1: x86-64 builds that
 // keep the vector paths (cmake -DTUK_VECTOR_PATHS=OFF leaves only the scalar
@@ -38,3 +39,26 @@ SimdLevel simd_level();
 
 // "scalar", "sse2" or "avx2", for test and benchmark names.
 const char* simd_level_name(SimdLevel level);
+
+// A kernel's forms, one a level (functions, or tables of them). A level with
+// no form of its own (null; every vector level where TUK_X86_SIMD is 0) is
+// served by the next narrower one.
+template <typename Form>
+struct SimdForms {
+  Form scalar;
+  Form sse2 = nullptr;
+  Form avx2 = nullptr;
+};
+
+// The form simd_level() allows.
+template <typename Form>
+Form simd_pick(const SimdForms<Form>& forms) {
+  const SimdLevel level = simd_level();
+  if (level >= SimdLevel::avx2 && forms.avx2 != nullptr) {
+    return forms.avx2;
+  }
+  if (level >= SimdLevel::sse2 && forms.sse2 != nullptr) {
+    return forms.sse2;
+  }
+  return forms.scalar;
+}

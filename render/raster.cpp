@@ -14,34 +14,23 @@
 #endif
 
 // Which span routine draws, and when: the rejections, the fill queue, and the
-// routine of the instruction level simd_level() allows.
+// routine of the instruction level simd_level() allows (simd_pick).
 
 namespace {
 
 bool has_texels(const Canvas& texture) { return texture.pixels != nullptr && texture.width > 0 && texture.height > 0; }
 
-const SingleSpans& single_spans() {
 #if TUK_X86_SIMD
-  switch (simd_level()) {
-    case SimdLevel::avx2:
-      return SR_SINGLE_SPANS_AVX2;
-    case SimdLevel::sse2:
-      return SR_SINGLE_SPANS_SSE2;
-    case SimdLevel::scalar:
-      break;
-  }
+constexpr SimdForms<const SingleSpans*> SINGLE_SPANS{&SR_SINGLE_SPANS_SCALAR, &SR_SINGLE_SPANS_SSE2,
+                                                     &SR_SINGLE_SPANS_AVX2};
+constexpr SimdForms<const DualSpans*> DUAL_SPANS{&SR_DUAL_SPANS_SCALAR, &SR_DUAL_SPANS_SSE2};
+#else
+constexpr SimdForms<const SingleSpans*> SINGLE_SPANS{&SR_SINGLE_SPANS_SCALAR};
+constexpr SimdForms<const DualSpans*> DUAL_SPANS{&SR_DUAL_SPANS_SCALAR};
 #endif
-  return SR_SINGLE_SPANS_SCALAR;
-}
 
-const DualSpans& dual_spans() {
-#if TUK_X86_SIMD
-  if (simd_level() >= SimdLevel::sse2) {
-    return SR_DUAL_SPANS_SSE2;
-  }
-#endif
-  return SR_DUAL_SPANS_SCALAR;
-}
+const SingleSpans& single_spans() { return *simd_pick(SINGLE_SPANS); }
+const DualSpans& dual_spans() { return *simd_pick(DUAL_SPANS); }
 
 // Unknown texture modes leave texture 0's texel as it is, like SR_COMBINE_OFF.
 std::size_t texture_mode_index(int32_t mode) {

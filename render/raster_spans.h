@@ -4,7 +4,7 @@
 // mode, and what their files share. The scalar routines (raster_scalar.cpp)
 // define what a span draws; the SSE2 (raster_sse2.cpp) and AVX2
 // (raster_avx2.cpp) ones give the same pixels several at a time, and
-// render/raster.cpp picks among them by simd_level().
+// render/raster.cpp picks among them (simd_pick).
 
 #include "canvas/canvas.h"
 #include "platform/simd.h"

@@ -5,11 +5,8 @@
 // each twenty-second stage and one for the whole run: work meant to keep the
 // pixels (speed work, a refactoring) must print the same lines before and after.
 
-#include "app/demo.h"
-#include "app/scene.h"
-#include "app/timer.h"
+#include "app/show.h"
 #include "canvas/canvas.h"
-#include "render/render.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -38,27 +35,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [FRAMES_PER_SECOND]   (run from the directory holding data/)\n", argv[0]);
     return 2;
   }
-  // The start-up of the demo's main function, without window or sound.
-  canvas_screen_init();
-  sr_init();
-  sr_enable(SR_TEXTURE);
-  sr_enable(SR_RESERVED_1002);
-  scene_setup();
+  // The show's start, without window or sound, on the virtual clock.
+  ShowSettings start;
+  start.fps = fps;
+  Show show = show_start(start);
 
   constexpr uint64_t FNV_OFFSET = 0xCBF29CE484222325u;
   uint64_t whole = FNV_OFFSET;
   uint64_t stage = FNV_OFFSET;
   int frames = 0;
   float stage_end = STAGE_SECONDS;
-  frame_timer.delta = 1.0f / static_cast<float>(fps);
-  while (running_time + frame_timer.delta < VIDEO_START_TIME) {
-    running_time += frame_timer.delta;
-    scene_frame();
+  while (show_step(show)) {
     const std::span<const uint32_t> frame(screen_canvas.pixels, static_cast<std::size_t>(WIDTH) * HEIGHT);
     stage = fnv1a(stage, frame);
     whole = fnv1a(whole, frame);
     ++frames;
-    if (running_time >= stage_end) {
+    if (show.clock.running_time >= stage_end) {
       std::printf("up to %5.1f s: %016llx\n", static_cast<double>(stage_end), static_cast<unsigned long long>(stage));
       stage = FNV_OFFSET;
       stage_end += STAGE_SECONDS;

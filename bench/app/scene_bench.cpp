@@ -4,12 +4,7 @@
 // Every iteration draws the same frame: the show is stepped to the moment once
 // and then held there.
 
-#include "app/demo.h"
-#include "app/scene.h"
-#include "app/snow.h"
-#include "app/timer.h"
-#include "canvas/canvas.h"
-#include "render/render.h"
+#include "app/show.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -22,78 +17,47 @@
 
 namespace {
 
-constexpr float FRAME_SECONDS = 1.0f / 60.0f;
-
 // The moments measured, in seconds of running time.
 constexpr std::array<int, 3> MOMENTS = {14, 50, 93};
 
-// What the scenes keep from frame to frame, at one moment of the show.
-struct ShowState {
-  std::array<Snowflake, SNOW_FLAKE_COUNT> flakes;
-  float running_time = 0;
-  float scroll_pos = 0;
-  int32_t stage = 0;
-  OwnedCanvas picture;
-  int32_t picture_x = 0;
-  int32_t picture_y = 0;
-};
-
-OwnedCanvas copy_of(const Canvas& canvas) {
-  OwnedCanvas copy(canvas_create(canvas.width, canvas.height));
-  std::memcpy(copy->pixels, canvas.pixels, static_cast<std::size_t>(canvas.width) * canvas.height * sizeof(uint32_t));
-  copy->has_alpha = canvas.has_alpha;
-  return copy;
-}
-
-// The demo's start-up without window or sound, then the show stepped at 60
-// frames a second through every moment, each one kept.
-class Show {
+// The show's start without window or sound, then the show stepped at 60
+// frames a second without drawing through every moment, each one kept.
+class Moments {
  public:
-  Show() {
+  Moments() {
     if (chdir(TUK_SCENE_BENCH_DIR) != 0) {
       std::perror(TUK_SCENE_BENCH_DIR);
       std::exit(1);
     }
-    canvas_screen_init();
-    sr_init();
-    sr_enable(SR_TEXTURE);
-    sr_enable(SR_RESERVED_1002);
-    scene_setup();
+    ShowSettings start;
+    start.fps = 60;
+    Show show = show_start(start);
     for (std::size_t m = 0; m < MOMENTS.size(); ++m) {
-      while (running_time < static_cast<float>(MOMENTS[m])) {
-        running_time += FRAME_SECONDS;
-        scene_advance(FRAME_SECONDS);
+      while (show.clock.running_time < static_cast<float>(MOMENTS[m])) {
+        show_step(show, [](const SceneStep&, const Scene&) {});
       }
-      ShowState& state = states_[m];
-      state.flakes = snow_flakes;
-      state.running_time = running_time;
-      state.scroll_pos = scene_scroll_pos;
-      state.stage = scene_stage;
-      state.picture = copy_of(scene_picture.get());
-      state.picture_x = scene_picture_x;
-      state.picture_y = scene_picture_y;
+      kept_[m] = show;
     }
   }
 
-  // Puts the scenes at the moment and draws its frame once.
-  void hold(std::size_t moment) {
-    const ShowState& state = states_[moment];
-    snow_flakes = state.flakes;
-    running_time = state.running_time;
-    scene_scroll_pos = state.scroll_pos;
-    scene_stage = state.stage;
-    scene_show_picture(copy_of(state.picture.get()), state.picture_x, state.picture_y);
-    frame_timer.delta = 0;
-    scene_frame();
+  // The show at the moment, its frame drawn once.
+  Show& hold(std::size_t moment) {
+    held_ = kept_[moment];
+    draw_frame();
+    return held_;
   }
 
+  // The held moment's frame, with no time passing.
+  void draw_frame() { scene_frame(held_.scene, held_.clock.running_time, 0.0f); }
+
  private:
-  std::array<ShowState, MOMENTS.size()> states_;
+  std::array<Show, MOMENTS.size()> kept_;
+  Show held_;
 };
 
-Show& show() {
-  static Show the_show;
-  return the_show;
+Moments& moments_of_the_show() {
+  static Moments moments;
+  return moments;
 }
 
 void label(benchmark::State& state) {
@@ -103,19 +67,20 @@ void label(benchmark::State& state) {
 // The whole frame: scene_frame with no time passing, so every iteration
 // draws the frame of the moment.
 void BM_scene_frame(benchmark::State& state) {
-  show().hold(static_cast<std::size_t>(state.range(0)));
+  Moments& moments = moments_of_the_show();
+  moments.hold(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    scene_frame();
+    moments.draw_frame();
     benchmark::ClobberMemory();
   }
   label(state);
 }
 
-template <void (*Step)()>
+template <void (*Step)(const Scene&)>
 void BM_scene_step(benchmark::State& state) {
-  show().hold(static_cast<std::size_t>(state.range(0)));
+  const Show& held = moments_of_the_show().hold(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    Step();
+    Step(held.scene);
     benchmark::ClobberMemory();
   }
   label(state);

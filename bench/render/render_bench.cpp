@@ -39,11 +39,11 @@ std::vector<uint32_t> flake_texture() {
 // The demo's own flake field, let fall for six seconds of 60 Hz frames so
 // that it spreads over the screen as in a running demo.
 std::array<Snowflake, SNOW_FLAKE_COUNT> falling_flakes(int32_t texture) {
-  std::srand(1);  // the field an unseeded run starts from
   std::array<Snowflake, SNOW_FLAKE_COUNT> flakes;
-  snow_init(flakes, texture);
+  SnowRandom random = SNOW_RANDOM_START;
+  snow_init(flakes, texture, random);
   for (int frame = 0; frame < 360; ++frame) {
-    snow_update(flakes, 1.0f / 60.0f);
+    snow_update(flakes, 1.0f / 60.0f, random);
   }
   return flakes;
 }

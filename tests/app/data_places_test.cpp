@@ -1,3 +1,4 @@
+#include "app/data_files.h"
 #include "app/data_places.h"
 #include "tests/support/scratch_directory.h"
 

@@ -1,4 +1,4 @@
-// canvas_present on SDL's dummy video driver: the whole framebuffer reaches
+// show_present on SDL's dummy video driver: the whole framebuffer reaches
 // the window.
 #include "app/present.h"
 #include "canvas/canvas.h"
@@ -22,7 +22,7 @@ TEST(CanvasPresent, ShowsTheWholeFramebuffer) {
     window_canvas.pixels[i] = static_cast<uint32_t>(i * 0x9E3779B9u);
   }
 
-  canvas_present();
+  show_present();
 
   std::vector<uint32_t> shown(count);
   ASSERT_EQ(SDL_RenderReadPixels(SDL_GetRenderer(display_sdl_window()), nullptr, SDL_PIXELFORMAT_ARGB8888, shown.data(),
@@ -46,7 +46,7 @@ TEST(CanvasPresent, WithoutADisplayTheFrameIsDropped) {
     window_canvas.pixels[i] = static_cast<uint32_t>(i * 0x9E3779B9u);
   }
 
-  canvas_present();
+  show_present();
 
   EXPECT_EQ(display_sdl_window(), nullptr);
   for (std::size_t i = 0; i < count; ++i) {

@@ -1,4 +1,5 @@
-#include "app/record.h"
+#include "app/record_progress.h"
+#include "app/record_request.h"
 #include "app/record_sound.h"
 
 #include <gtest/gtest.h>
@@ -9,26 +10,26 @@
 namespace {
 
 TEST(RecordSoundTest, LimiterLeavesQuietSoundAloneAndBendsLoudSoundBelowFullScale) {
-  for (float sample : {0.0f, 0.25f, -0.5f, SOUND_LIMIT_KNEE, -SOUND_LIMIT_KNEE}) {
-    EXPECT_EQ(sound_soft_limit(sample), sample);
+  for (float sample : {0.0f, 0.25f, -0.5f, RECORD_SOUND_KNEE, -RECORD_SOUND_KNEE}) {
+    EXPECT_EQ(record_sound_limit(sample), sample);
   }
   // Just above the knee it follows the input (same slope); further up it
   // rises ever more slowly (until single precision can no longer tell it
   // from full scale), never past full scale, the same for both signs.
-  EXPECT_NEAR(sound_soft_limit(SOUND_LIMIT_KNEE + 0.001f), SOUND_LIMIT_KNEE + 0.001f, 1e-5f);
-  float previous = SOUND_LIMIT_KNEE;
+  EXPECT_NEAR(record_sound_limit(RECORD_SOUND_KNEE + 0.001f), RECORD_SOUND_KNEE + 0.001f, 1e-5f);
+  float previous = RECORD_SOUND_KNEE;
   for (float sample = 0.81f; sample < 4.0f; sample += 0.01f) {
-    const float limited = sound_soft_limit(sample);
+    const float limited = record_sound_limit(sample);
     if (sample < 1.5f) {
       ASSERT_GT(limited, previous) << sample;
       ASSERT_LT(limited - previous, 0.01f) << sample;
     }
     ASSERT_LE(limited, 1.0f) << sample;
-    ASSERT_EQ(sound_soft_limit(-sample), -limited) << sample;
+    ASSERT_EQ(record_sound_limit(-sample), -limited) << sample;
     previous = limited;
   }
-  EXPECT_NEAR(sound_soft_limit(1.0f), 0.8f + 0.2f * std::tanh(1.0f), 1e-6f);
-  EXPECT_LE(sound_soft_limit(1e6f), 1.0f);
+  EXPECT_NEAR(record_sound_limit(1.0f), 0.8f + 0.2f * std::tanh(1.0f), 1e-6f);
+  EXPECT_LE(record_sound_limit(1e6f), 1.0f);
 }
 
 TEST(RecordSoundTest, TwoFullScaleSoundsAddedStayInsideFullScale) {
@@ -38,12 +39,12 @@ TEST(RecordSoundTest, TwoFullScaleSoundsAddedStayInsideFullScale) {
     out[i] = 0.9f * static_cast<float>(std::sin(0.01 * static_cast<double>(i)));
     film[i] = static_cast<float>(std::sin(0.013 * static_cast<double>(i)));
   }
-  sound_add_track(out, 0, film, 0, 4800);
+  record_sound_add_track(out, 0, film, 0, 4800);
   const std::vector<float> mixed = out;
-  sound_soft_limit(out);
+  record_sound_limit(out);
   for (std::size_t i = 0; i < out.size(); ++i) {
     ASSERT_LE(std::fabs(out[i]), 1.0f) << i;
-    if (std::fabs(mixed[i]) <= SOUND_LIMIT_KNEE) {
+    if (std::fabs(mixed[i]) <= RECORD_SOUND_KNEE) {
       ASSERT_EQ(out[i], mixed[i]) << i;
     }
   }
@@ -67,7 +68,7 @@ TEST(RecordSoundTest, TrackIsAddedWhereItOverlapsTheStretch) {
   };
   for (const Case& c : cases) {
     std::vector<float> out(10, 0.0f);
-    sound_add_track(out, c.out_start, track, c.track_start, c.track_end);
+    record_sound_add_track(out, c.out_start, track, c.track_start, c.track_end);
     for (std::size_t frame = 0; frame < 5; ++frame) {
       EXPECT_EQ(out[2 * frame], c.expected[frame]) << c.track_start << " frame " << frame;
       EXPECT_EQ(out[2 * frame + 1], 10 * c.expected[frame]) << c.track_start << " frame " << frame;

@@ -1,8 +1,4 @@
-#include "app/demo.h"
-#include "app/scene.h"
-#include "app/snow.h"
-#include "app/timer.h"
-#include "app/video.h"
+#include "app/show.h"
 #include "canvas/canvas.h"
 #include "render/render.h"
 #include "tests/app/demo_fixtures.h"
@@ -10,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,45 +22,33 @@ enum class Scroller { Missing, Coded, Barred };
 
 class SceneTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    canvas_screen_init();
-    sr_init();
-    sr_enable(SR_TEXTURE);
-    sr_enable(SR_RESERVED_1002);
-  }
-  static void TearDownTestSuite() {
-    scene_picture = OwnedCanvas();
-    scene_scroller = OwnedCanvas();
-    sr_shutdown();
-    canvas_screen_free();
-  }
-
   void SetUp() override {
     write_snow_picture(directory);
     write_stage_pictures(directory);
   }
+  void TearDown() override {
+    show = Show{};
+    sr_shutdown();
+    canvas_screen_free();
+  }
 
-  // A fresh start as the demo makes it: zeroed scene state, std::rand as
-  // never seeded, then the set-up.
-  static void start_scene(Scroller scroller) {
+  // A fresh start as the program makes it: the show's start with its scene
+  // set-up.
+  void start_scene(Scroller scroller) {
     if (scroller == Scroller::Coded) {
       write_png("scroll.png", SCROLLER_PICTURE_WIDTH, SCROLLER_PICTURE_HEIGHT, coded_scroller_pixel, false);
     } else if (scroller == Scroller::Barred) {
       write_png("scroll.png", SCROLLER_PICTURE_WIDTH, SCROLLER_PICTURE_HEIGHT, barred_scroller_pixel, true);
     }
-    scene_stage = 0;
-    scene_scroll_pos = 0;
-    std::srand(1);
     testing::internal::CaptureStdout();  // a missing scroller prints its name
-    scene_setup();
+    ShowSettings start;
+    start.fps = SHOW_DEFAULT_FPS;
+    show = show_start(start);
     testing::internal::GetCapturedStdout();
   }
 
-  static void frame(float t, float dt) {
-    running_time = t;
-    frame_timer.delta = dt;
-    scene_frame();
-  }
+  // The frame at running time t, dt seconds after the last.
+  void frame(float t, float dt) { scene_frame(show.scene, t, dt); }
 
   static uint32_t pixel(int x, int y) { return screen_canvas.pixels[y * WIDTH + x]; }
 
@@ -87,6 +70,7 @@ class SceneTest : public testing::Test {
 
   const ScratchDirectory scratch{"scene", ScratchDirectory::enter};
   const std::filesystem::path directory = scratch.path();
+  Show show;
 };
 
 TEST_F(SceneTest, EachStageShowsItsPictureAtItsPlace) {
@@ -99,7 +83,7 @@ TEST_F(SceneTest, EachStageShowsItsPictureAtItsPlace) {
   for (const Case& c : {Case{0.5f, 0}, Case{20.0f, 0}, Case{20.001f, 1}, Case{40.0f, 1}, Case{40.5f, 2}, Case{60.5f, 3},
                         Case{80.0f, 3}, Case{80.5f, 4}, Case{99.9f, 4}}) {
     frame(c.t, 0.01f);
-    EXPECT_EQ(scene_stage, c.stage) << "t = " << c.t;
+    EXPECT_EQ(show.scene.stage, c.stage) << "t = " << c.t;
     expect_picture(STAGE_PICTURES[static_cast<std::size_t>(c.stage)]);
   }
 }
@@ -109,51 +93,12 @@ TEST_F(SceneTest, AJumpPastTwoThresholdsMakesBothChanges) {
   std::ofstream("creds.png") << "not a picture";
   start_scene(Scroller::Coded);
   frame(19.0f, 0.01f);
-  ASSERT_EQ(scene_stage, 0);
+  ASSERT_EQ(show.scene.stage, 0);
   testing::internal::CaptureStdout();
   frame(45.0f, 26.0f);
   EXPECT_NE(testing::internal::GetCapturedStdout().find("creds.png"), std::string::npos);
-  EXPECT_EQ(scene_stage, 2);
+  EXPECT_EQ(show.scene.stage, 2);
   expect_picture(STAGE_PICTURES[2]);
-}
-
-// A clock in milliseconds that moves only when told.
-struct SteppedClock {
-  static inline int64_t now_ms = 0;
-  static int64_t count() { return now_ms; }
-  static int64_t frequency() { return 1000; }
-};
-
-int finales_entered = 0;
-void count_finale(VideoPlayer&) { ++finales_entered; }
-
-// The finale takes over on the first pass whose running time is 100 s or
-// more, exactly 100.0 included; that pass neither draws nor presents.
-TEST_F(SceneTest, TheFramePassReachingOneHundredSecondsEntersTheFinale) {
-  start_scene(Scroller::Barred);
-  static constexpr TimerClock clock{SteppedClock::count, SteppedClock::frequency, nullptr};
-  timer_set_clock(&clock);
-  struct Case {
-    float running_time;
-    int64_t frame_ms;
-    float after;
-    bool finale;
-  };
-  VideoPlayer video;
-  for (const Case& c :
-       {Case{99.5f, 499, 99.999f, false}, Case{99.5f, 500, 100.0f, true}, Case{99.0f, 3000, 102.0f, true}}) {
-    SteppedClock::now_ms = 0;
-    timer_start(frame_timer);
-    SteppedClock::now_ms = c.frame_ms;
-    running_time = c.running_time;
-    finales_entered = 0;
-    std::fill_n(screen_canvas.pixels, WIDTH * HEIGHT, 0x12345678u);
-    demo_frame(video, count_finale);
-    EXPECT_EQ(running_time, c.after);
-    EXPECT_EQ(finales_entered, c.finale ? 1 : 0) << "at " << c.after;
-    EXPECT_EQ(pixel(500, 370) == 0x12345678u, c.finale) << "drawn at " << c.after;
-  }
-  timer_set_clock(nullptr);
 }
 
 TEST_F(SceneTest, BackgroundRepaintsEveryPixel) {
@@ -171,7 +116,7 @@ TEST_F(SceneTest, BackgroundRepaintsEveryPixel) {
 
 TEST_F(SceneTest, ScrollerShowsTheTruncatedRowOnTopOfEverything) {
   start_scene(Scroller::Coded);
-  scene_scroll_pos = 1.9f;
+  show.scene.scroll_pos = 1.9f;
   frame(1.0f, 0.0f);
   for (int y : {0, 1, 200, HEIGHT - 1}) {
     EXPECT_EQ(pixel(4, y), GREY) << y;
@@ -187,7 +132,7 @@ TEST_F(SceneTest, ScrollerShowsTheTruncatedRowOnTopOfEverything) {
 
 TEST_F(SceneTest, ScrollerEndsAtTheLastRowOfItsPicture) {
   start_scene(Scroller::Coded);
-  scene_scroll_pos = 1800.0f;
+  show.scene.scroll_pos = 1800.0f;
   frame(1.0f, 0.0f);
   EXPECT_EQ(pixel(5, 99), coded_scroller_pixel(0, SCROLLER_PICTURE_HEIGHT - 1));
   // Past the picture the background stays as painted.
@@ -232,7 +177,7 @@ TEST_F(SceneTest, OpaqueScrollerHidesTheSnowATransparentOneShowsIt) {
   for (int step = 1; step <= 30; ++step) {
     frame(0.1f * static_cast<float>(step), 0.1f);
   }
-  const auto first_row = static_cast<int>(scene_scroll_pos);
+  const auto first_row = static_cast<int>(show.scene.scroll_pos);
   for (int y = 0; y < HEIGHT; ++y) {
     for (int x = 5; x < DIVIDER; ++x) {
       ASSERT_EQ(pixel(x, y), coded_scroller_pixel(x - 5, first_row + y)) << x << "," << y;

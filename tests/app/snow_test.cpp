@@ -19,17 +19,38 @@ bool same_flake(const Snowflake& a, const Snowflake& b) {
 }
 
 std::vector<Snowflake> fresh_field(int count, int32_t texture) {
-  std::srand(1);  // the state of a generator that was never seeded
   std::vector<Snowflake> flakes(static_cast<std::size_t>(count));
-  snow_init(flakes, texture);
+  SnowRandom random = SNOW_RANDOM_START;
+  snow_init(flakes, texture, random);
   return flakes;
+}
+
+// The C library's sequence when never seeded: its first numbers, then the
+// same numbers as glibc's own rand() far along, and a copy that goes on as
+// the original.
+TEST(SnowRandom, GivesTheNeverSeededSequenceOfTheCLibrary) {
+  SnowRandom random = SNOW_RANDOM_START;
+  for (int32_t expected : {1804289383, 846930886, 1681692777, 1714636915, 1957747793, 424238335}) {
+    EXPECT_EQ(snow_random_next(random), expected);
+  }
+#ifdef __GLIBC__
+  random = SNOW_RANDOM_START;
+  std::srand(1);
+  for (int i = 0; i < 100000; ++i) {
+    ASSERT_EQ(snow_random_next(random), std::rand()) << "number " << i;
+  }
+#endif
+  SnowRandom copy = random;
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(snow_random_next(copy), snow_random_next(random)) << "number " << i;
+  }
 }
 
 TEST(SnowInit, StartsEveryFlakeAtTheTopFromThreeRandomNumbers) {
   const std::vector<Snowflake> flakes = fresh_field(SNOW_FLAKE_COUNT, 7);
 
-  // Per flake, in index order: fall speed, position, phase. The C library's
-  // first numbers after srand(1) are 1804289383, 846930886, 1681692777,
+  // Per flake, in index order: fall speed, position, phase. The first
+  // random numbers are 1804289383, 846930886, 1681692777,
   // 1714636915, 1957747793 and 424238335: speed -1 - (183 / 100), position
   // 186 / 100 - 8.5, phase 77 / 10, then -1 - 1.15, 3.93 - 8.5 and 3.5.
   struct Start {
@@ -72,7 +93,8 @@ TEST(SnowUpdate, FallsAndSwaysByTheFrameTime) {
   flake.fall_speed = -2.0f;
   flake.sway_centre = -4.0f;
   flake.sway_phase = 1.0f;
-  snow_update(std::span(&flake, 1), 0.5f);
+  SnowRandom random = SNOW_RANDOM_START;
+  snow_update(std::span(&flake, 1), 0.5f, random);
   EXPECT_EQ(flake.y, 9.0f);
   EXPECT_EQ(flake.sway_phase, 1.5f);
   EXPECT_EQ(flake.x, static_cast<float>(-4.0 + std::sin(1.5) / 2.0));
@@ -81,9 +103,10 @@ TEST(SnowUpdate, FallsAndSwaysByTheFrameTime) {
 
 TEST(SnowUpdate, FrameTimeZeroLeavesEveryFlakeWhereItIs) {
   std::vector<Snowflake> flakes = fresh_field(SNOW_FLAKE_COUNT, 0);
-  snow_update(flakes, 0.25f);
+  SnowRandom random = SNOW_RANDOM_START;
+  snow_update(flakes, 0.25f, random);
   const std::vector<Snowflake> before = flakes;
-  snow_update(flakes, 0.0f);
+  snow_update(flakes, 0.0f, random);
   for (std::size_t i = 0; i < flakes.size(); ++i) {
     EXPECT_TRUE(same_flake(flakes[i], before[i])) << i;
   }
@@ -100,10 +123,10 @@ TEST(SnowUpdate, RestartsOnlyBelowTheBottomKeepingTheSway) {
     flake.fall_speed = -1.0f;
     flake.sway_centre = -3.0f;
     flake.sway_phase = 2.0f;
-    std::srand(1);
-    snow_update(std::span(&flake, 1), 1.0f);  // falls to -10 exactly, or to -10.5
+    SnowRandom random = SNOW_RANDOM_START;
+    snow_update(std::span(&flake, 1), 1.0f, random);  // falls to -10 exactly, or to -10.5
     EXPECT_EQ(flake.y, c.restarts ? 10.0f : -10.0f) << c.y;
-    // A new speed from the first number after srand(1): -1 - (1804289383 % 400) / 100.
+    // A new speed from the first number: -1 - (1804289383 % 400) / 100.
     EXPECT_FLOAT_EQ(flake.fall_speed, c.restarts ? -2.83f : -1.0f) << c.y;
     EXPECT_EQ(flake.sway_centre, -3.0f) << c.y;
     EXPECT_EQ(flake.sway_phase, 3.0f) << c.y;

@@ -11,7 +11,7 @@
 
 namespace {
 
-class ImageTexture : public testing::Test {
+class TextureLoad : public testing::Test {
  protected:
   void TearDown() override { sr_shutdown(); }  // frees the textures and restarts the ids
 };
@@ -25,12 +25,12 @@ PngPicture picture_with_alpha() {
   return p;
 }
 
-TEST_F(ImageTexture, RegistersTheDecodedPicture) {
+TEST_F(TextureLoad, RegistersTheDecodedPicture) {
   const std::vector<uint8_t> file = png_write_picture(picture_with_alpha());
   TextureAsset first;
   TextureAsset second;
-  EXPECT_EQ(image_load_texture(first, blob_from_bytes("snow.png", file)), 1);
-  EXPECT_EQ(image_load_texture(second, blob_from_bytes("intro.png", file)), 1);
+  EXPECT_EQ(texture_load(first, blob_from_bytes("snow.png", file)), 1);
+  EXPECT_EQ(texture_load(second, blob_from_bytes("intro.png", file)), 1);
   EXPECT_EQ(first.texture, 0);
   EXPECT_EQ(second.texture, 1);
   EXPECT_STREQ(first.name, "snow.png");
@@ -45,21 +45,21 @@ TEST_F(ImageTexture, RegistersTheDecodedPicture) {
   }
 }
 
-TEST_F(ImageTexture, KeepsNineteenCharactersOfTheName) {
+TEST_F(TextureLoad, KeepsNineteenCharactersOfTheName) {
   const std::vector<uint8_t> file = png_write_picture(picture_with_alpha());
   TextureAsset asset;
   std::fill(std::begin(asset.name), std::end(asset.name), 'x');
-  image_load_texture(asset, blob_from_bytes("a_rather_long_picture_name.png", file));
+  texture_load(asset, blob_from_bytes("a_rather_long_picture_name.png", file));
   EXPECT_EQ(std::string(asset.name), "a_rather_long_pictu");
 }
 
 // A picture that does not decode still gets an id, of an empty texture that
 // nothing draws: the snowfall without its snow.
-TEST_F(ImageTexture, AFailedDecodeRegistersAnEmptyTextureThatDrawsNothing) {
+TEST_F(TextureLoad, AFailedDecodeRegistersAnEmptyTextureThatDrawsNothing) {
   const std::vector<uint8_t> not_a_png = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'};
   TextureAsset asset;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(image_load_texture(asset, blob_from_bytes("snow.png", not_a_png)), 1);
+  EXPECT_EQ(texture_load(asset, blob_from_bytes("snow.png", not_a_png)), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "snow.png\n");
   EXPECT_EQ(asset.texture, 0);
   const Canvas* texture = sr_texture(asset.texture);

@@ -1,8 +1,5 @@
-#include "app/demo.h"
-#include "app/scene.h"
-#include "app/show_clock.h"
+#include "app/show.h"
 #include "app/timedemo.h"
-#include "app/timer.h"
 #include "canvas/canvas.h"
 #include "render/render.h"
 #include "tests/app/demo_fixtures.h"
@@ -90,28 +87,22 @@ class TimedemoSceneTest : public testing::Test {
     std::filesystem::current_path(directory);
     write_snow_picture(directory);
     write_stage_pictures(directory);
-    canvas_screen_init();
-    sr_init();
-    sr_enable(SR_TEXTURE);
-    sr_enable(SR_RESERVED_1002);
   }
   void TearDown() override {
-    scene_picture = OwnedCanvas();
-    scene_scroller = OwnedCanvas();
     sr_shutdown();
     canvas_screen_free();
     std::filesystem::current_path(previous_directory);
     std::filesystem::remove_all(directory);
   }
 
-  // The scenes from their start, as the program sets them up.
-  static void start_scenes() {
-    scene_stage = 0;
-    scene_scroll_pos = 0;
-    std::srand(1);
+  // The show from its start on the virtual clock, as the program starts it.
+  static Show start_show(int fps) {
     testing::internal::CaptureStdout();  // the missing scroller prints its name
-    scene_setup();
+    ShowSettings settings;
+    settings.fps = fps;
+    Show show = show_start(settings);
     testing::internal::GetCapturedStdout();
+    return show;
   }
 
   std::filesystem::path directory;
@@ -120,11 +111,12 @@ class TimedemoSceneTest : public testing::Test {
 
 TEST_F(TimedemoSceneTest, DrawsEveryFrameOfTheShowsClockAsTheClockItselfDoes) {
   constexpr int FPS = 10;
-  start_scenes();
-  const TimedemoTimes times = timedemo_measure(FPS, false);
-  EXPECT_GE(running_time, VIDEO_START_TIME);
-  EXPECT_EQ(scene_stage, 4);
-  const int64_t frames = show_finale_frame(static_cast<float>(1.0 / FPS)) - 1;  // the finale's pass draws nothing
+  Show show = start_show(FPS);
+  const TimedemoTimes times = timedemo_measure(show, false);
+  EXPECT_TRUE(show_finale_reached(show.clock));
+  EXPECT_EQ(show.scene.stage, 4);
+  const int64_t frames = show_clock_to_finale(FPS).frame - 1;  // the finale's pass draws nothing
+  EXPECT_EQ(times.fps, FPS);
   EXPECT_EQ(times.frames, frames);
   EXPECT_GT(times.wall_seconds, 0);
   EXPECT_FALSE(times.windowed);
@@ -134,11 +126,10 @@ TEST_F(TimedemoSceneTest, DrawsEveryFrameOfTheShowsClockAsTheClockItselfDoes) {
   EXPECT_TRUE(times.step_seconds[TIMEDEMO_PRESENTATION].empty());
   const std::vector<uint32_t> timed(screen_canvas.pixels, screen_canvas.pixels + WIDTH * HEIGHT);
 
-  // The same show stepped by the clock's own frames: the same last frame.
-  start_scenes();
-  ShowClock clock = show_clock_start(FPS);
+  // The same show stepped frame by frame: the same last frame.
+  Show stepped = start_show(FPS);
   int64_t drawn = 0;
-  while (show_clock_step(clock)) {
+  while (show_step(stepped)) {
     ++drawn;
   }
   EXPECT_EQ(drawn, frames);

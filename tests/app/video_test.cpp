@@ -1,4 +1,3 @@
-#include "app/demo.h"
 #include "app/timer.h"
 #include "app/video.h"
 #include "display/display.h"
@@ -32,24 +31,27 @@ struct FakeClock {
   }
 };
 
+// The finale's clock.
+ShowClock finale_clock;
+
 struct FakePlayback {
   static inline int64_t length_ms = 0;
   static inline std::vector<float> running_times;  // as each playback began
 
   static void play(VideoPlayer&) {
-    running_times.push_back(running_time);
+    running_times.push_back(finale_clock.running_time);
     FakeClock::now_ms += length_ms;
   }
 };
 
 // Registered with atexit, so that a finale's child says where it ended.
-void say_where_the_finale_was_left() { std::fprintf(stderr, "left the finale at %.3f\n", running_time); }
+void say_where_the_finale_was_left() { std::fprintf(stderr, "left the finale at %.3f\n", finale_clock.running_time); }
 
 class VideoFinaleTest : public testing::Test {
  protected:
   void SetUp() override {
-    static constexpr TimerClock clock{FakeClock::count, FakeClock::frequency, FakeClock::sleep};
-    timer_set_clock(&clock);
+    static constexpr TimerClock fake_clock{FakeClock::count, FakeClock::frequency, FakeClock::sleep};
+    timer_set_clock(&fake_clock);
     FakeClock::ms_per_reading = 0;
     FakeClock::slept_ms = 0;
     FakePlayback::running_times.clear();
@@ -60,9 +62,10 @@ class VideoFinaleTest : public testing::Test {
   // before the finale's first tick.
   static void enter_finale_at(float entry, double video_seconds) {
     FakeClock::now_ms = 0;
-    timer_start(frame_timer);
+    finale_clock = show_clock_live();
+    timer_start(finale_clock.frame_timer);
     FakeClock::now_ms = 1;
-    running_time = entry;
+    finale_clock.running_time = entry;
     FakePlayback::length_ms = static_cast<int64_t>(video_seconds * 1000.0);
   }
 
@@ -78,19 +81,19 @@ TEST_F(VideoFinaleTest, ReplaysWhileTheTimeTestedBeforeEachPassIsInRange) {
   for (const Case& c : {Case{100.001f, 30.0, 3}, Case{100.001f, 50.0, 2}, Case{100.001f, 15.0, 4}, Case{139.9f, 1.0, 2},
                         Case{100.0f, 30.0, 0}, Case{140.0f, 30.0, 0}, Case{150.0f, 30.0, 0}}) {
     enter_finale_at(c.entry, c.video_seconds);
-    EXPECT_EQ(video_replay(player, FakePlayback::play), c.playbacks)
+    EXPECT_EQ(video_replay(finale_clock, player, FakePlayback::play), c.playbacks)
         << "entered at " << c.entry << " with a " << c.video_seconds << " s video";
   }
 }
 
 TEST_F(VideoFinaleTest, EachTickMeasuresThePlaybackBeforeIt) {
   enter_finale_at(100.001f, 30.0);
-  video_replay(player, FakePlayback::play);
+  video_replay(finale_clock, player, FakePlayback::play);
   ASSERT_EQ(FakePlayback::running_times.size(), 3u);
   EXPECT_NEAR(FakePlayback::running_times[0], 100.002f, 1e-4);  // only the millisecond
   EXPECT_NEAR(FakePlayback::running_times[1], 130.002f, 1e-4);
   EXPECT_NEAR(FakePlayback::running_times[2], 160.002f, 1e-4);
-  EXPECT_NEAR(running_time, 160.002f, 1e-4);
+  EXPECT_NEAR(finale_clock.running_time, 160.002f, 1e-4);
 }
 
 TEST_F(VideoFinaleTest, EndsTheProcessWithStatusZero) {
@@ -100,7 +103,7 @@ TEST_F(VideoFinaleTest, EndsTheProcessWithStatusZero) {
         player.media = media_open("no-such-dir/dance.avi");
         enter_finale_at(120.0f, 30.0);
         std::atexit(say_where_the_finale_was_left);
-        video_finale(player, FakePlayback::play);
+        video_finale(finale_clock, player, FakePlayback::play);
       },
       testing::ExitedWithCode(0), "left the finale at 150\\.001");
 }
@@ -111,9 +114,9 @@ TEST_F(VideoFinaleTest, AFailedPlayerWaitsOnTheClockAndEndsAtTheSameBound) {
   player.media = media_open("no-such-dir/dance.avi");
   FakeClock::ms_per_reading = 1;
   enter_finale_at(139.9f, 0.0);
-  const int playbacks = video_replay(player, video_play_from_start);
-  EXPECT_GE(running_time, VIDEO_END_TIME);
-  EXPECT_LT(running_time, VIDEO_END_TIME + 0.1f);
+  const int playbacks = video_replay(finale_clock, player, video_play_from_start);
+  EXPECT_GE(finale_clock.running_time, VIDEO_END_TIME);
+  EXPECT_LT(finale_clock.running_time, VIDEO_END_TIME + 0.1f);
   // Every pass gave the processor up for a short while.
   ASSERT_GE(playbacks, 2);
   const double slept_per_pass = static_cast<double>(FakeClock::slept_ms) / playbacks;
@@ -147,7 +150,7 @@ TEST_P(FailedPlayerQuit, EndsTheProgramAtOnceWithStatusZero) {
         enter_finale_at(100.001f, 0.0);
         std::atexit(say_where_the_finale_was_left);
         GetParam().queue();
-        video_finale(player);
+        video_finale(finale_clock, player);
       },
       testing::ExitedWithCode(0), "left the finale at 100\\.0");
 }
@@ -181,10 +184,11 @@ TEST(VideoFinale, MissingVideoRunsToTheEndBoundAndExits) {
       {
         VideoPlayer player;
         player.media = media_open("no-such-dir/dance.avi");
-        timer_start(frame_timer);
-        running_time = VIDEO_END_TIME - 0.05f;
+        finale_clock = show_clock_live();
+        timer_start(finale_clock.frame_timer);
+        finale_clock.running_time = VIDEO_END_TIME - 0.05f;
         std::atexit(say_where_the_finale_was_left);
-        video_finale(player);
+        video_finale(finale_clock, player);
       },
       testing::ExitedWithCode(0), "left the finale at 140\\.");
 }

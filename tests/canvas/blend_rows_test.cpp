@@ -51,11 +51,11 @@ Rows random_rows(std::mt19937& random, std::size_t count, uint32_t longest_run) 
   return rows;
 }
 
-using Kernel = std::function<void(SimdLevel, uint32_t* dst, const uint32_t* src, std::size_t count)>;
+using Kernel = std::function<void(uint32_t* dst, const uint32_t* src, std::size_t count)>;
 using Reference = std::function<uint32_t(uint32_t dst, uint32_t src, std::size_t index, std::size_t count)>;
 
-// One instruction level on random rows of every length against the formula, pixel by pixel.
-void expect_matches_reference(SimdLevel simd, const Kernel& kernel, const Reference& reference) {
+// The kernel, at the test's level, on random rows of every length against the formula, pixel by pixel.
+void expect_matches_reference(const Kernel& kernel, const Reference& reference) {
   std::mt19937 random(12345);
   for (int count : COUNTS) {
     // Every other round with runs of alphas; a last few with runs long
@@ -65,7 +65,7 @@ void expect_matches_reference(SimdLevel simd, const Kernel& kernel, const Refere
       const uint32_t longest_run = round >= ROUNDS ? 40 : round % 2 == 1 ? 12 : 1;
       Rows rows = random_rows(random, static_cast<std::size_t>(count), longest_run);
       const Rows before = rows;
-      kernel(simd, rows.dst.data() + 1, rows.src.data() + 1, static_cast<std::size_t>(count));
+      kernel(rows.dst.data() + 1, rows.src.data() + 1, static_cast<std::size_t>(count));
       ASSERT_EQ(rows.dst[0], before.dst[0]) << "wrote before the row";
       ASSERT_EQ(rows.src, before.src) << "wrote into the source";
       for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
@@ -77,21 +77,11 @@ void expect_matches_reference(SimdLevel simd, const Kernel& kernel, const Refere
 }
 
 // Each test runs once per instruction level.
-class BlendRows : public testing::TestWithParam<SimdLevel> {
- protected:
-  void SetUp() override {
-    if (const std::string missing = simd_level_missing(GetParam()); !missing.empty()) {
-      GTEST_SKIP() << missing;
-    }
-  }
-};
+using BlendRows = AtEverySimdLevel<>;
 
 TEST_P(BlendRows, BlendMatchesTheFormula) {
   expect_matches_reference(
-      GetParam(),
-      [](SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count) {
-        canvas_row_blend(simd, dst, src, count, BlendSource{});
-      },
+      [](uint32_t* dst, const uint32_t* src, std::size_t count) { canvas_row_blend(dst, src, count, BlendSource{}); },
       [](uint32_t d, uint32_t s, std::size_t, std::size_t) { return reference_blend(d, s); });
 }
 
@@ -99,9 +89,8 @@ TEST_P(BlendRows, TintedBlendMatchesTheFormula) {
   for (uint32_t colour : {0xFFFF0000u, 0x00123456u, 0x80FFFFFFu}) {
     SCOPED_TRACE(colour);
     expect_matches_reference(
-        GetParam(),
-        [colour](SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count) {
-          canvas_row_blend(simd, dst, src, count, blend_source(colour, true));
+        [colour](uint32_t* dst, const uint32_t* src, std::size_t count) {
+          canvas_row_blend(dst, src, count, blend_source(colour, true));
         },
         [colour](uint32_t d, uint32_t s, std::size_t, std::size_t) {
           return reference_blend(d, reference_tint(s, colour));
@@ -113,9 +102,8 @@ TEST_P(BlendRows, FadeMatchesTheFormula) {
   for (uint32_t level : {0u, 1u, 128u, 254u, 255u}) {
     SCOPED_TRACE(level);
     expect_matches_reference(
-        GetParam(),
-        [level](SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count) {
-          canvas_row_fade(simd, dst, src, count, level, 0xC0FF8001u);
+        [level](uint32_t* dst, const uint32_t* src, std::size_t count) {
+          canvas_row_fade(dst, src, count, level, 0xC0FF8001u);
         },
         [level](uint32_t, uint32_t s, std::size_t, std::size_t) { return reference_fade(s, level, 0xC0FF8001u); });
   }
@@ -125,9 +113,8 @@ TEST_P(BlendRows, FadeIntoMatchesTheFormula) {
   for (uint32_t level : {0u, 1u, 128u, 254u, 255u}) {
     SCOPED_TRACE(level);
     expect_matches_reference(
-        GetParam(),
-        [level](SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count) {
-          canvas_row_fade_into(simd, dst, src, count, level, 0x7F10FFEEu);
+        [level](uint32_t* dst, const uint32_t* src, std::size_t count) {
+          canvas_row_fade_into(dst, src, count, level, 0x7F10FFEEu);
         },
         [level](uint32_t, uint32_t s, std::size_t, std::size_t) { return reference_fade_into(s, level, 0x7F10FFEEu); });
   }
@@ -135,10 +122,7 @@ TEST_P(BlendRows, FadeIntoMatchesTheFormula) {
 
 TEST_P(BlendRows, AddMatchesTheFormulaAndSkipsAnOddLastPixel) {
   expect_matches_reference(
-      GetParam(),
-      [](SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count) {
-        canvas_row_add(simd, dst, src, count);
-      },
+      [](uint32_t* dst, const uint32_t* src, std::size_t count) { canvas_row_add(dst, src, count); },
       [](uint32_t d, uint32_t s, std::size_t index, std::size_t count) {
         const bool left_over = count % 2 == 1 && index == count - 1;
         return left_over ? d : reference_add(d, s);
@@ -149,9 +133,8 @@ TEST_P(BlendRows, CrossfadeMatchesTheFormula) {
   for (uint32_t level : {0u, 1u, 128u, 254u}) {
     SCOPED_TRACE(level);
     expect_matches_reference(
-        GetParam(),
-        [level](SimdLevel simd, uint32_t* dst, const uint32_t* src, std::size_t count) {
-          canvas_row_crossfade(simd, dst, src, count, level);
+        [level](uint32_t* dst, const uint32_t* src, std::size_t count) {
+          canvas_row_crossfade(dst, src, count, level);
         },
         [level](uint32_t d, uint32_t s, std::size_t, std::size_t) { return reference_crossfade(d, s, level); });
   }
@@ -160,7 +143,7 @@ TEST_P(BlendRows, CrossfadeMatchesTheFormula) {
 TEST_P(BlendRows, FadeWorksInPlace) {
   std::vector<uint32_t> row = {0xFF804020u, 0x12345678u, 0x00000000u, 0xFFFFFFFFu, 0x80808080u};
   const std::vector<uint32_t> before = row;
-  canvas_row_fade(GetParam(), row.data(), row.data(), row.size(), 200, 0xFF0000FFu);
+  canvas_row_fade(row.data(), row.data(), row.size(), 200, 0xFF0000FFu);
   for (std::size_t i = 0; i < row.size(); ++i) {
     EXPECT_EQ(row[i], reference_fade(before[i], 200, 0xFF0000FFu)) << i;
   }

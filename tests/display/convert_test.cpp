@@ -47,17 +47,8 @@ std::vector<uint8_t> reference_row(const Format& format, const uint32_t* source,
   return bytes;
 }
 
-// Runs each test once per instruction level and restores the best one after.
-class Convert : public testing::TestWithParam<SimdLevel> {
- protected:
-  void SetUp() override {
-    if (const std::string missing = simd_level_missing(GetParam()); !missing.empty()) {
-      GTEST_SKIP() << missing;
-    }
-    simd_limit_level(GetParam());
-  }
-  void TearDown() override { simd_limit_level(SimdLevel::avx2); }
-};
+// Runs each test once per instruction level.
+using Convert = AtEverySimdLevel<>;
 
 constexpr uint8_t GUARD = 0xA5;
 constexpr int GUARD_BYTES = 32;

@@ -2,10 +2,8 @@
 // display and no sound device: DISPLAY and WAYLAND_DISPLAY unset, SDL's video
 // and audio drivers pointed at drivers that do not exist. The recordings are
 // read back through GStreamer and compared with the scene code's own frames.
-#include "app/demo.h"
-#include "app/scene.h"
-#include "app/show_clock.h"
-#include "app/timer.h"
+#include "app/record_timeline.h"
+#include "app/show.h"
 #include "assets/asset.h"
 #include "assets/image.h"
 #include "canvas/canvas.h"
@@ -139,36 +137,25 @@ class SceneReference {
   explicit SceneReference(const std::filesystem::path& data_directory) {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(data_directory);
-    canvas_screen_init();
-    sr_init();
-    canvas_screen_clear();
-    sr_enable(SR_TEXTURE);
-    sr_enable(SR_RESERVED_1002);
-    // Scene state as a process starts it.
-    scene_stage = 0;
-    scene_scroll_pos = 0;
-    std::srand(1);
     asset_source.data_dirs = {data_directory.string()};  // for the pictures of later stages
-    scene_setup();
+    ShowSettings settings;
+    settings.fps = FPS;
+    show_ = show_start(settings);
     std::filesystem::current_path(previous);
-    running_time = 0;
   }
   ~SceneReference() {
     asset_source.data_dirs.clear();
-    scene_picture = OwnedCanvas();
-    scene_scroller = OwnedCanvas();
+    show_ = Show{};
     sr_shutdown();
     canvas_screen_free();
   }
   SceneReference(const SceneReference&) = delete;
   SceneReference& operator=(const SceneReference&) = delete;
 
-  // The screen after `frame` passes of the frame loop, each one period long.
+  // The screen after `frame` steps of the show, each one period long.
   std::vector<uint32_t> frame(int64_t frame, int scale) {
-    for (; frames_ < frame; ++frames_) {
-      frame_timer.delta = 1.0f / FPS;
-      running_time += frame_timer.delta;
-      scene_frame();
+    while (show_.clock.frame < frame) {
+      show_step(show_);
     }
     std::vector<uint32_t> pixels;
     for (int y = 0; y < HEIGHT * scale; ++y) {
@@ -180,7 +167,7 @@ class SceneReference {
   }
 
  private:
-  int64_t frames_ = 0;
+  Show show_;
 };
 
 // The picture is, on average, the colour 0xRRGGBB, give or take the film's
@@ -218,7 +205,7 @@ class RecordRunTest : public testing::Test {
     write_demo_data_set(data, TWO_SECOND_FILM);
     FilmFramesHandle film = film_frames_open((data / "data" / "dance.avi").c_str(), 8, 8);
     ASSERT_NE(film, nullptr);
-    timeline = show_timeline(FPS, film_frames_length(film.get()));
+    timeline = record_timeline(FPS, film_frames_length(film.get()));
   }
   static void TearDownTestSuite() { scratch.reset(); }
 
@@ -240,7 +227,7 @@ class RecordRunTest : public testing::Test {
   static inline std::unique_ptr<ScratchDirectory> scratch;
   static inline std::filesystem::path root;
   static inline std::filesystem::path data;
-  static inline ShowTimeline timeline;
+  static inline RecordTimeline timeline;
   std::filesystem::path out;
 };
 
@@ -260,7 +247,7 @@ TEST_P(RecordFormatTest, RecordingHoldsTheWholeShowWithItsSoundAndRepeatsExactly
   // The first playback starts one period after the finale's pass; a second
   // playback two seconds later.
   const double film_start = seconds(timeline.first_pass_start);
-  const double held = seconds(show_frame_time(FPS, timeline.finale_frame));
+  const double held = seconds(record_frame_time(FPS, timeline.finale_frame));
   std::vector<double> times(std::begin(SCENE_TIMES), std::end(SCENE_TIMES));
   for (double t : {held, film_start + 0.1, film_start + 1.0, film_start + 2.1, seconds(timeline.end) - 0.1}) {
     times.push_back(t);

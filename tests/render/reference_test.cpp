@@ -29,17 +29,16 @@ struct TextureSize {
 constexpr std::array<TextureSize, 5> TEXTURE_SIZES = {{{256, 256}, {64, 16}, {100, 50}, {3, 1}, {1, 1}}};
 
 // Run at every instruction level; a level the processor lacks is reported skipped.
-class RasterReference : public RendererTest, public ::testing::WithParamInterface<SimdLevel> {
+class RasterReference : public AtEverySimdLevel<RendererTest> {
  protected:
   static constexpr int32_t W = 45;  // odd sizes: rows end anywhere in a group of four
   static constexpr int32_t H = 37;
 
   void SetUp() override {
-    RendererTest::SetUp();
-    if (const std::string missing = simd_level_missing(GetParam()); !missing.empty()) {
-      GTEST_SKIP() << missing;
+    AtEverySimdLevel::SetUp();
+    if (IsSkipped()) {
+      return;
     }
-    simd_limit_level(GetParam());
     for (const TextureSize& size : TEXTURE_SIZES) {
       textures.push_back(texture_pixels(size.width, size.height, [&](int32_t, int32_t) { return random(); }));
     }
@@ -111,11 +110,6 @@ class RasterReference : public RendererTest, public ::testing::WithParamInterfac
       corner.tex1_v = texel(random);
     }
     return t;
-  }
-
-  void TearDown() override {
-    simd_limit_level(SimdLevel::avx2);
-    RendererTest::TearDown();
   }
 
   std::mt19937 random{11};
@@ -190,14 +184,13 @@ TEST_P(RasterReference, SpansMatchUpToTheCanvasEnd) {
 // Whole frames through sr_flush and through the plain flush: triangles in eye
 // space crossing the screen's borders and the eye plane, facing either way,
 // with and without a texture, a second texture or an outline.
-class FlushReference : public RendererTest, public ::testing::WithParamInterface<SimdLevel> {
+class FlushReference : public AtEverySimdLevel<RendererTest> {
  protected:
   void SetUp() override {
-    RendererTest::SetUp();
-    if (const std::string missing = simd_level_missing(GetParam()); !missing.empty()) {
-      GTEST_SKIP() << missing;
+    AtEverySimdLevel::SetUp();
+    if (IsSkipped()) {
+      return;
     }
-    simd_limit_level(GetParam());
     sr_enable(SR_TEXTURE);
     for (const TextureSize& size : TEXTURE_SIZES) {
       const std::vector<uint32_t> pixels =
@@ -205,11 +198,6 @@ class FlushReference : public RendererTest, public ::testing::WithParamInterface
       sr_upload_texture(size.width, size.height, 4, pixels.data());
     }
     sr_upload_texture(0, 0, 4, nullptr);  // a picture that failed to load
-  }
-
-  void TearDown() override {
-    simd_limit_level(SimdLevel::avx2);
-    RendererTest::TearDown();
   }
 
   float any(float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); }

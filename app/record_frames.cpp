@@ -1,0 +1,66 @@
+#include "app/record_frames.h"
+
+#include "app/data_files.h"
+#include "app/data_places.h"
+#include "assets/asset.h"
+#include "canvas/rescale.h"
+#include "platform/message_box.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+void no_message_box(const char*, const char*) {}
+
+void step_scenes_to(Show& show, int64_t frame) {
+  while (show.clock.frame < frame) {
+    show_step(show);
+  }
+}
+
+}  // namespace
+
+RecordedShow record_open_show(int fps, int scale) {
+  platform_set_message_box_hook(no_message_box);
+  data_report_missing(asset_source);
+  RecordedShow recorded;
+  ShowSettings start;
+  start.fps = fps;
+  recorded.show = show_start(start);
+  recorded.scale = scale;
+  const std::string film_path = asset_find(asset_source, VIDEO_FILE).value_or(VIDEO_FILE);
+  recorded.film = film_frames_open(film_path.c_str(), WIDTH * scale, HEIGHT * scale);
+  recorded.timeline = record_timeline(fps, recorded.film ? film_frames_length(recorded.film.get()) : 0);
+  return recorded;
+}
+
+void record_draw_frame(RecordedShow& recorded, int64_t frame, Canvas& target, RecordDrawTimes& times) {
+  const RecordFrame shown = record_timeline_frame(recorded.timeline, frame);
+  if (shown.picture == RecordPicture::film) {
+    Clock::time_point start = Clock::now();
+    if (shown.pass != recorded.film_pass) {
+      film_frames_rewind(recorded.film.get());
+      recorded.film_pass = shown.pass;
+    }
+    // Decoded at the output size already.
+    const std::span<const uint32_t> picture = film_frames_picture_at(recorded.film.get(), shown.film_time);
+    std::copy(picture.begin(), picture.end(), target.pixels);
+    times.film += seconds_since(start);
+    if (!picture.empty()) {
+      return;
+    }
+  }
+  // The last scene frame stays on the screen while the finale shows nothing.
+  Clock::time_point start = Clock::now();
+  step_scenes_to(recorded.show, shown.picture == RecordPicture::scene ? frame : recorded.timeline.finale_frame - 1);
+  times.scenes += seconds_since(start);
+  start = Clock::now();
+  canvas_enlarge(screen_canvas, target, recorded.scale);
+  times.scaling += seconds_since(start);
+}
