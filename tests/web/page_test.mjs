@@ -195,7 +195,8 @@ describe("a missing picture", () => {
     // where their picture would be.
     const shot = await screenshotOf(page);
     assertSceneHalves(shot);
-    assert.equal(shareOf(shot, [530, 256, 1024, 768], WHITE), 1, "something drawn where the credits would be");
+    // (Above the full-screen button's corner.)
+    assert.equal(shareOf(shot, [530, 256, 1024, 700], WHITE), 1, "something drawn where the credits would be");
     await page.context().close();
     partial.close();
   });
