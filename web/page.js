@@ -113,6 +113,9 @@ async function startShow(startAt) {
     await audio.audioWorklet.addModule("audio-worklet.js");
   }
   await audio.resume();
+  if (!loading) {
+    prepareShow();
+  }
   const module = await loading;
   const sound = soundOutput(audio);
   sound.module = module;
@@ -207,7 +210,12 @@ function showView(params) {
       toggleFullScreen();
     }
   });
-  prepareShow();
+  // The card first (marked for the record once its title is decoded), then
+  // the module and the data set behind it.
+  $("title").decode().catch(() => {}).then(() => {
+    performance.mark("start card");
+    setTimeout(prepareShow, 0);
+  });
 }
 
 // --- the still view ---------------------------------------------------------

@@ -145,10 +145,8 @@ describe("the live show", () => {
     await page.locator("#play").waitFor({state: "visible"});
     assert.equal(await page.evaluate(() => tukPage.state()), "card");
     // For the record, not a limit: how long the card took to show with its title.
-    const shown = await page.evaluate(async () => {
-      await document.getElementById("title").decode();
-      return performance.now();
-    });
+    const shown = await waitForValue(page, () => performance.getEntriesByName("start card")[0]?.startTime,
+                                     (time) => time !== undefined);
     console.log(`start card with its title ${shown.toFixed(0)} ms after the page was opened`);
     await page.click("#play");
     const first = await waitForValue(page, () => tukPage.runningTime(), (t) => t > 1);
