@@ -59,6 +59,7 @@ int run_timedemo() {
   settings.fps = options->fps;
   settings.headless = options->headless;
   settings.display = display_settings(*options);
+  data_report_missing(asset_source);
   return timedemo_run(settings);
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdio>
 
 bool record_has_extension(const std::string& path, const std::string& extension) {
@@ -22,12 +21,6 @@ std::optional<EncoderFormat> record_format_for(const std::string& path) {
     return EncoderFormat::webm;
   }
   return std::nullopt;
-}
-
-int64_t record_frame_at(double seconds, int fps) {
-  // A moment given in decimals (0.1 at 30 frames a second) lands on its frame
-  // although the product is a hair below a whole number in binary.
-  return static_cast<int64_t>(std::floor(seconds * fps + 1e-9));
 }
 
 void record_refuse(const std::string& message) { std::fprintf(stderr, "tuk: %s\n", message.c_str()); }

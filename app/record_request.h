@@ -26,9 +26,6 @@ bool record_has_extension(const std::string& path, const std::string& extension)
 // .webm, in any case); nothing for any other.
 std::optional<EncoderFormat> record_format_for(const std::string& path);
 
-// The frame shown at `seconds` on a timeline of `fps` frames a second.
-int64_t record_frame_at(double seconds, int fps);
-
 // Says why on standard error, as one line "tuk: <message>".
 void record_refuse(const std::string& message);
 

@@ -1,10 +1,18 @@
 #include "app/record_timeline.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr uint64_t NANOSECONDS = 1'000'000'000;
 
 }  // namespace
+
+int64_t record_frame_at(double seconds, int fps) {
+  // A moment given in decimals (0.1 at 30 frames a second) lands on its frame
+  // although the product is a hair below a whole number in binary.
+  return static_cast<int64_t>(std::floor(seconds * fps + 1e-9));
+}
 
 uint64_t record_frame_time(int fps, int64_t frame) {
   return static_cast<uint64_t>(frame) * NANOSECONDS / static_cast<uint64_t>(fps);

@@ -24,6 +24,9 @@ struct RecordTimeline {
 // The timeline for a film `film_length` nanoseconds long (0: unplayable).
 RecordTimeline record_timeline(int fps, uint64_t film_length);
 
+// The frame shown at `seconds` on a timeline of `fps` frames a second.
+int64_t record_frame_at(double seconds, int fps);
+
 // When frame n starts, in nanoseconds (rounded down).
 uint64_t record_frame_time(int fps, int64_t frame);
 

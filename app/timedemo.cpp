@@ -1,7 +1,5 @@
 #include "app/timedemo.h"
 
-#include "app/data_places.h"
-#include "assets/asset.h"
 #include "canvas/canvas.h"
 #include "display/convert.h"
 
@@ -104,7 +102,6 @@ int timedemo_run(const TimedemoSettings& settings) {
       std::fprintf(stderr, "tuk: no display (%s): the timedemo runs headless\n", display_open_error());
     }
   }
-  data_report_missing(asset_source);
   ShowSettings start;
   start.fps = settings.fps;
   Show show = show_start(start);

@@ -9,6 +9,7 @@ namespace {
 
 #if TUK_X86_SIMD
 constexpr SimdForms<ConvertRowFn> SWAP32{convert_swap32_scalar, convert_swap32_sse2, convert_swap32_avx2};
+constexpr SimdForms<ConvertRowFn> RGBA32{convert_rgba32_scalar, convert_rgba32_sse2, convert_rgba32_avx2};
 constexpr SimdForms<ConvertRowFn> RGB24{convert_rgb24_scalar, convert_rgb24_sse2, convert_rgb24_avx2};
 constexpr SimdForms<ConvertRowFn> BGR24{convert_bgr24_scalar, convert_bgr24_sse2, convert_bgr24_avx2};
 constexpr SimdForms<ConvertRowFn> RGB565{convert_rgb565_scalar, convert_rgb565_sse2, convert_rgb565_avx2};
@@ -17,6 +18,7 @@ constexpr SimdForms<ConvertRowFn> RGB555{convert_rgb555_scalar, convert_rgb555_s
 constexpr SimdForms<ConvertRowFn> BGR555{convert_bgr555_scalar, convert_bgr555_sse2, convert_bgr555_avx2};
 #else
 constexpr SimdForms<ConvertRowFn> SWAP32{convert_swap32_scalar};
+constexpr SimdForms<ConvertRowFn> RGBA32{convert_rgba32_scalar};
 constexpr SimdForms<ConvertRowFn> RGB24{convert_rgb24_scalar};
 constexpr SimdForms<ConvertRowFn> BGR24{convert_bgr24_scalar};
 constexpr SimdForms<ConvertRowFn> RGB565{convert_rgb565_scalar};
@@ -53,6 +55,9 @@ void convert_copy32(const uint32_t* source, uint8_t* destination, int32_t count)
 
 void convert_swap32(const uint32_t* source, uint8_t* destination, int32_t count) {
   simd_pick(SWAP32)(source, destination, count);
+}
+void convert_rgba32(const uint32_t* source, uint8_t* destination, int32_t count) {
+  simd_pick(RGBA32)(source, destination, count);
 }
 void convert_rgb24(const uint32_t* source, uint8_t* destination, int32_t count) {
   simd_pick(RGB24)(source, destination, count);

@@ -14,6 +14,9 @@ using ConvertRowFn = void (*)(const uint32_t* source, uint8_t* destination, int3
 void convert_copy32(const uint32_t* source, uint8_t* destination, int32_t count);
 // 32 bits, red and blue exchanged: B << 16 | G << 8 | R, top byte 0.
 void convert_swap32(const uint32_t* source, uint8_t* destination, int32_t count);
+// 32 bits, red and blue exchanged and alpha opaque: the bytes R, G, B, 255,
+// as a web page's canvas takes them (no display format asks for it).
+void convert_rgba32(const uint32_t* source, uint8_t* destination, int32_t count);
 // 24 bits: the bytes B, G, R.
 void convert_rgb24(const uint32_t* source, uint8_t* destination, int32_t count);
 // 24 bits: the bytes R, G, B.

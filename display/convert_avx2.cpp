@@ -30,6 +30,17 @@ namespace {
   return i;
 }
 
+[[gnu::target("avx2")]] int32_t rgba32_groups(const uint32_t* source, uint8_t* destination, int32_t count) {
+  const __m256i picks = lane_shuffle(_mm_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1));
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    store_bytes32(destination + i * 4, _mm256_or_si256(_mm256_shuffle_epi8(load8(source + i), picks), opaque));
+    store_bytes32(destination + i * 4 + 32, _mm256_or_si256(_mm256_shuffle_epi8(load8(source + i + 8), picks), opaque));
+  }
+  return i;
+}
+
 template <bool SWAP>
 [[gnu::target("avx2")]] int32_t packed24_groups(const uint32_t* source, uint8_t* destination, int32_t count) {
   // Each lane's four pixels become 12 bytes at the bottom of the lane.
@@ -81,6 +92,9 @@ template <int32_t MULTIPLIERS, bool SIX_BIT_GREEN>
 
 void convert_swap32_avx2(const uint32_t* source, uint8_t* destination, int32_t count) {
   convert_groups_then_pixels<put_swap32, 4, swap32_groups>(source, destination, count);
+}
+void convert_rgba32_avx2(const uint32_t* source, uint8_t* destination, int32_t count) {
+  convert_groups_then_pixels<put_rgba32, 4, rgba32_groups>(source, destination, count);
 }
 void convert_rgb24_avx2(const uint32_t* source, uint8_t* destination, int32_t count) {
   convert_groups_then_pixels<put_rgb24, 3, packed24_groups<false>>(source, destination, count);

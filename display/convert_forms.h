@@ -36,6 +36,9 @@ inline void store32(uint8_t* d, uint32_t v) {
 }
 
 inline void put_swap32(uint8_t* d, uint32_t p) { store32(d, blue_of(p) << 16 | green_of(p) << 8 | red_of(p)); }
+inline void put_rgba32(uint8_t* d, uint32_t p) {
+  store32(d, 0xFF000000u | blue_of(p) << 16 | green_of(p) << 8 | red_of(p));
+}
 inline void put_rgb24(uint8_t* d, uint32_t p) { store24(d, p); }  // bytes B, G, R
 inline void put_bgr24(uint8_t* d, uint32_t p) { store24(d, blue_of(p) << 16 | green_of(p) << 8 | red_of(p)); }
 inline void put_rgb565(uint8_t* d, uint32_t p) {
@@ -67,6 +70,7 @@ void convert_groups_then_pixels(const uint32_t* source, uint8_t* destination, in
 }
 
 void convert_swap32_scalar(const uint32_t* source, uint8_t* destination, int32_t count);
+void convert_rgba32_scalar(const uint32_t* source, uint8_t* destination, int32_t count);
 void convert_rgb24_scalar(const uint32_t* source, uint8_t* destination, int32_t count);
 void convert_bgr24_scalar(const uint32_t* source, uint8_t* destination, int32_t count);
 void convert_rgb565_scalar(const uint32_t* source, uint8_t* destination, int32_t count);
@@ -99,6 +103,7 @@ constexpr int32_t RGB555_MULTIPLIERS = 0x20000008;  // red to bits 16-20, blue t
 constexpr int32_t BGR555_MULTIPLIERS = 0x00082000;  // red to bits 6-10, blue to 16-20
 
 void convert_swap32_sse2(const uint32_t* source, uint8_t* destination, int32_t count);
+void convert_rgba32_sse2(const uint32_t* source, uint8_t* destination, int32_t count);
 void convert_rgb24_sse2(const uint32_t* source, uint8_t* destination, int32_t count);
 void convert_bgr24_sse2(const uint32_t* source, uint8_t* destination, int32_t count);
 void convert_rgb565_sse2(const uint32_t* source, uint8_t* destination, int32_t count);
@@ -107,6 +112,7 @@ void convert_rgb555_sse2(const uint32_t* source, uint8_t* destination, int32_t c
 void convert_bgr555_sse2(const uint32_t* source, uint8_t* destination, int32_t count);
 
 void convert_swap32_avx2(const uint32_t* source, uint8_t* destination, int32_t count);
+void convert_rgba32_avx2(const uint32_t* source, uint8_t* destination, int32_t count);
 void convert_rgb24_avx2(const uint32_t* source, uint8_t* destination, int32_t count);
 void convert_bgr24_avx2(const uint32_t* source, uint8_t* destination, int32_t count);
 void convert_rgb565_avx2(const uint32_t* source, uint8_t* destination, int32_t count);

@@ -4,6 +4,9 @@
 void convert_swap32_scalar(const uint32_t* source, uint8_t* destination, int32_t count) {
   convert_pixels<put_swap32, 4>(source, destination, 0, count);
 }
+void convert_rgba32_scalar(const uint32_t* source, uint8_t* destination, int32_t count) {
+  convert_pixels<put_rgba32, 4>(source, destination, 0, count);
+}
 void convert_rgb24_scalar(const uint32_t* source, uint8_t* destination, int32_t count) {
   convert_pixels<put_rgb24, 3>(source, destination, 0, count);
 }

@@ -25,6 +25,16 @@ int32_t swap32_groups(const uint32_t* source, uint8_t* destination, int32_t coun
   return i;
 }
 
+int32_t rgba32_groups(const uint32_t* source, uint8_t* destination, int32_t count) {
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    store_bytes16(destination + i * 4, _mm_or_si128(swap_red_blue(load4(source + i)), opaque));
+    store_bytes16(destination + i * 4 + 16, _mm_or_si128(swap_red_blue(load4(source + i + 4)), opaque));
+  }
+  return i;
+}
+
 // Four pixels' low three bytes packed into the low 12 bytes.
 inline __m128i pack_three_bytes(__m128i p) {
   const __m128i even = _mm_and_si128(p, _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF));
@@ -73,6 +83,9 @@ int32_t packed16_groups(const uint32_t* source, uint8_t* destination, int32_t co
 
 void convert_swap32_sse2(const uint32_t* source, uint8_t* destination, int32_t count) {
   convert_groups_then_pixels<put_swap32, 4, swap32_groups>(source, destination, count);
+}
+void convert_rgba32_sse2(const uint32_t* source, uint8_t* destination, int32_t count) {
+  convert_groups_then_pixels<put_rgba32, 4, rgba32_groups>(source, destination, count);
 }
 void convert_rgb24_sse2(const uint32_t* source, uint8_t* destination, int32_t count) {
   convert_groups_then_pixels<put_rgb24, 3, packed24_groups<false>>(source, destination, count);

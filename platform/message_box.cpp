@@ -1,7 +1,9 @@
 #include "platform/message_box.h"
 
-#include <SDL.h>
 #include <unistd.h>
+#ifndef __EMSCRIPTEN__
+#include <SDL.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -13,13 +15,19 @@
 
 namespace {
 
-void show_sdl_message_box(const char* title, const char* text) {
+#ifdef __EMSCRIPTEN__
+// On a web page standard error is the console, which already has the text:
+// a modal box would only stop the show.
+void show_default_message_box(const char*, const char*) {}
+#else
+void show_default_message_box(const char* title, const char* text) {
   // Without a video device SDL fails at once; the text already went to stderr.
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text, nullptr);
 }
+#endif
 
 // Read by whichever thread reports a crash.
-std::atomic<MessageBoxHook> current_hook{show_sdl_message_box};
+std::atomic<MessageBoxHook> current_hook{show_default_message_box};
 
 // Appends as much of `piece` as fits; the line is cut rather than split.
 std::size_t append(std::span<char> line, std::size_t used, std::string_view piece) {
@@ -62,5 +70,5 @@ void platform_message_box(const char* title, const char* text) {
 MessageBoxHook platform_message_box_hook() { return current_hook.load(); }
 
 MessageBoxHook platform_set_message_box_hook(MessageBoxHook hook) {
-  return current_hook.exchange(hook ? hook : show_sdl_message_box);
+  return current_hook.exchange(hook ? hook : show_default_message_box);
 }

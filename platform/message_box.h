@@ -9,7 +9,8 @@
 using MessageBoxHook = void (*)(const char* title, const char* text);
 
 // Writes the text to standard error, then hands it to the current hook
-// (by default a modal SDL message box with no parent window).
+// (by default a modal SDL message box with no parent window; on a web page,
+// where standard error is the console, none).
 void platform_message_box(const char* title, const char* text);
 
 // The two halves of platform_message_box. The line "title: text" goes out

@@ -1,6 +1,6 @@
 #include "platform/sound.h"
 
-#include "platform/sound_render.h"
+#include "platform/sound_song.h"
 
 #include <SDL.h>
 #include <alsa/asoundlib.h>
@@ -8,13 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <memory>
 #include <span>
-#include <vector>
-
-struct SoundSong {
-  SoundRenderHandle render;
-};
 
 namespace {
 
@@ -30,8 +24,6 @@ bool close_registered = false;
 // device is locked; the pause flag is a single atomic switch.
 SoundSong* current_song = nullptr;
 std::atomic<bool> song_channel_paused{false};
-
-std::vector<std::unique_ptr<SoundSong>> songs;
 
 void fill_output(void*, Uint8* stream, int length) {
   const std::span<float> samples(reinterpret_cast<float*>(stream), static_cast<std::size_t>(length) / sizeof(float));
@@ -82,17 +74,6 @@ int sound_start(int rate, int channel_count) {
   return 1;
 }
 
-SoundSong* sound_load_song(const void* data, int size, std::string* error) {
-  SoundRenderHandle render = sound_render_open(data, size > 0 ? static_cast<std::size_t>(size) : 0, error);
-  if (!render) {
-    return nullptr;
-  }
-  auto song = std::make_unique<SoundSong>();
-  song->render = std::move(render);
-  songs.push_back(std::move(song));
-  return songs.back().get();
-}
-
 int sound_play_song(SoundSong* song) {
   if (device == 0 || !song) {
     return 0;
@@ -122,5 +103,5 @@ void sound_close() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   current_song = nullptr;
-  songs.clear();
+  sound_free_songs();
 }

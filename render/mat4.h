@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/simd.h"
+#include "render/bits.h"
 #include "render/vertex.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -51,7 +51,7 @@ inline bool mat4_is_identity(const Mat4& m) {
   return _mm_movemask_epi8(equal) == 0xFFFF;
 #else
   for (std::size_t i = 0; i < 16; ++i) {
-    if (std::bit_cast<uint32_t>(m.m[i]) != std::bit_cast<uint32_t>(IDENTITY.m[i])) {
+    if (sr_bit_cast<uint32_t>(m.m[i]) != sr_bit_cast<uint32_t>(IDENTITY.m[i])) {
       return false;
     }
   }
@@ -108,15 +108,15 @@ inline bool identity_times(Mat4& product, const Mat4& b) {
   constexpr uint32_t EXPONENT = 0x7F800000u;
   std::array<uint32_t, 4> column_negative = {SIGN, SIGN, SIGN, SIGN};
   for (std::size_t i = 0; i < 16; ++i) {
-    const auto bits = std::bit_cast<uint32_t>(b.m[i]);
+    const auto bits = sr_bit_cast<uint32_t>(b.m[i]);
     if ((bits & EXPONENT) == EXPONENT) {
       return false;
     }
     column_negative[i % 4] &= bits;
   }
   for (std::size_t i = 0; i < 16; ++i) {
-    const auto bits = std::bit_cast<uint32_t>(b.m[i]);
-    product.m[i] = std::bit_cast<float>((bits & ~SIGN) == 0 ? column_negative[i % 4] : bits);
+    const auto bits = sr_bit_cast<uint32_t>(b.m[i]);
+    product.m[i] = sr_bit_cast<float>((bits & ~SIGN) == 0 ? column_negative[i % 4] : bits);
   }
   return true;
 #endif

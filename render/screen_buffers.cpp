@@ -22,8 +22,8 @@ void sr_screen_buffers_init(const Canvas& target) {
     return;
   }
   const auto count = static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height);
-  depth_block = std::make_unique_for_overwrite<int32_t[]>(count);
-  row_offsets_block = std::make_unique_for_overwrite<int32_t[]>(static_cast<std::size_t>(target.height));
+  depth_block = std::make_unique<int32_t[]>(count);
+  row_offsets_block = std::make_unique<int32_t[]>(static_cast<std::size_t>(target.height));
   for (int32_t i = 0; i < target.height; ++i) {
     row_offsets_block[static_cast<std::size_t>(i)] = i * target.width;
   }

@@ -1,9 +1,9 @@
 #include "render/render.h"
 
+#include "render/bits.h"
 #include "render/screen_buffers.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -77,12 +77,11 @@ constinit NormalMemo last_normal;
 void normalize_remembered(RenderVertex& v) {
   // Compared a component at a time, in registers: an array built on the stack
   // and read back whole would wait for its parts to reach memory.
-  const bool remembered = last_normal.valid && std::bit_cast<uint32_t>(v.nx) == last_normal.direction[0] &&
-                          std::bit_cast<uint32_t>(v.ny) == last_normal.direction[1] &&
-                          std::bit_cast<uint32_t>(v.nz) == last_normal.direction[2];
+  const bool remembered = last_normal.valid && sr_bit_cast<uint32_t>(v.nx) == last_normal.direction[0] &&
+                          sr_bit_cast<uint32_t>(v.ny) == last_normal.direction[1] &&
+                          sr_bit_cast<uint32_t>(v.nz) == last_normal.direction[2];
   if (!remembered) {
-    last_normal.direction = {std::bit_cast<uint32_t>(v.nx), std::bit_cast<uint32_t>(v.ny),
-                             std::bit_cast<uint32_t>(v.nz)};
+    last_normal.direction = {sr_bit_cast<uint32_t>(v.nx), sr_bit_cast<uint32_t>(v.ny), sr_bit_cast<uint32_t>(v.nz)};
     vec3_normalize(v);
     last_normal.unit = {v.nx, v.ny, v.nz};
     last_normal.valid = true;

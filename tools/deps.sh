@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: `deps.sh run` for building and
-# running the demo, `deps.sh test` for that plus the tests and benchmarks,
-# `deps.sh arm64` for cross-building for 64-bit ARM and running the result
-# under emulation (tools/arm64.sh): the cross compiler, qemu-user and the
-# arm64 libraries beside the native ones (Debian multiarch).
+# running the demo, `deps.sh web` for that plus the web page, `deps.sh test`
+# for all of it plus the tests and benchmarks, `deps.sh arm64` for
+# cross-building for 64-bit ARM and running the result under emulation
+# (tools/arm64.sh): the cross compiler, qemu-user and the arm64 libraries
+# beside the native ones (Debian multiarch).
 set -euo pipefail
 
 run_packages=(
@@ -28,13 +29,20 @@ arm64_packages=(
   libgtest-dev libgmock-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 
+# The web page (tools/web.sh): Debian's emscripten, dpkg-dev for the
+# libraries' source packages, and for its tests Chromium and ImageMagick.
+web_packages=(emscripten dpkg-dev chromium imagemagick)
+
 sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
 
 packages=("${run_packages[@]}")
 case "${1:-run}" in
   test)
-    packages+=("${test_packages[@]}")
+    packages+=("${test_packages[@]}" "${web_packages[@]}")
+    ;;
+  web)
+    packages+=("${web_packages[@]}")
     ;;
   arm64)
     packages+=("${test_packages[@]}" crossbuild-essential-arm64 qemu-user "${arm64_packages[@]/%/:arm64}")
@@ -44,6 +52,11 @@ case "${1:-run}" in
     fi
     ;;
 esac
+
+# npm comes with some node packages and not with Debian's own.
+if [ "${1:-run}" != run ] && [ "${1:-run}" != arm64 ] && ! command -v npm >/dev/null; then
+  packages+=(npm)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once in a
-# normal build, once with AddressSanitizer and UndefinedBehaviorSanitizer;
-# then the unit tests built by clang, the pixel kernels' tests built without
-# the vector paths, and a cross build for 64-bit ARM run under emulation, so
-# that neither another compiler nor another processor can drift from the same
-# pixels unnoticed.
+# normal build, then the web page against it, once with AddressSanitizer and
+# UndefinedBehaviorSanitizer; then the unit tests built by clang, the pixel
+# kernels' tests built without the vector paths, and a cross build for 64-bit
+# ARM run under emulation, so that neither another compiler nor another
+# processor can drift from the same pixels unnoticed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh test
@@ -17,6 +17,10 @@ export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:fast_unwind_on_malloc=0"
 cmake -S . -B build -DTUK_WERROR=ON -DTUK_BENCH=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+# The web page, built from the same tree, in headless Chromium: its stills
+# against this build's tuk --still, the live show, the film, the timedemo.
+bash tools/web.sh --test --native build
 
 cmake -S . -B build-sanitize -DTUK_WERROR=ON -DTUK_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"

@@ -1,6 +1,7 @@
 #include "app/record_progress.h"
 #include "app/record_request.h"
 #include "app/record_sound.h"
+#include "app/record_timeline.h"
 
 #include <gtest/gtest.h>
 

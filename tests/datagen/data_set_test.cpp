@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,7 +29,7 @@ const std::filesystem::path FIRST = std::filesystem::path(TUK_GENERATED_DIR) / "
 const std::filesystem::path SECOND = std::filesystem::path(TUK_GENERATED_DIR) / "second";
 
 const char* const DATA_FILES[] = {"snow.png", "intro.png", "scroll.png", "creds.png", "greets.png",
-                                  "card.png", "right.png", "kelvra.mod", "dance.avi"};
+                                  "card.png", "right.png", "kelvra.mod", "dance.avi", "dance.webm"};
 
 std::vector<char> read_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -207,8 +208,8 @@ TEST(DataSetTune, PlaysWithHeadroomAndNeverFallsSilent) {
 
 // --- the film ---------------------------------------------------------------
 
-std::string film_uri() {
-  gchar* uri = gst_filename_to_uri((FIRST / "dance.avi").c_str(), nullptr);
+std::string film_uri(const char* name) {
+  gchar* uri = gst_filename_to_uri((FIRST / name).c_str(), nullptr);
   std::string text = uri;
   g_free(uri);
   return text;
@@ -221,39 +222,83 @@ std::string caps_name(GstDiscovererStreamInfo* stream) {
   return name;
 }
 
-TEST(DataSetFilm, IsTwentySecondsOfMotionJpegWithStereoSoundInAnAvi) {
-  EXPECT_LE(std::filesystem::file_size(FIRST / "dance.avi"), 8'000'000u);
+// The film as the desktop plays it, and its copy for the web page.
+struct FilmFile {
+  const char* name;
+  const char* container;
+  const char* video;
+  const char* sound;
+  std::uintmax_t max_bytes;
+};
+constexpr FilmFile FILMS[] = {
+    {"dance.avi", "video/x-msvideo", "image/jpeg", "audio/x-raw", 8'000'000},
+    {"dance.webm", "video/webm", "video/x-vp9", "audio/x-opus", 3'000'000},
+};
+
+TEST(DataSetFilm, IsTwentySecondsOfPictureAndStereoSound) {
   gst_init(nullptr, nullptr);
   GstDiscoverer* discoverer = gst_discoverer_new(60 * GST_SECOND, nullptr);
   ASSERT_NE(discoverer, nullptr);
-  GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, film_uri().c_str(), nullptr);
-  ASSERT_NE(info, nullptr);
-  ASSERT_EQ(gst_discoverer_info_get_result(info), GST_DISCOVERER_OK);
-  EXPECT_NEAR(static_cast<double>(gst_discoverer_info_get_duration(info)) / GST_SECOND, 20.0, 0.1);
+  for (const FilmFile& film : FILMS) {
+    SCOPED_TRACE(film.name);
+    EXPECT_LE(std::filesystem::file_size(FIRST / film.name), film.max_bytes);
+    GstDiscovererInfo* info = gst_discoverer_discover_uri(discoverer, film_uri(film.name).c_str(), nullptr);
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(gst_discoverer_info_get_result(info), GST_DISCOVERER_OK);
+    EXPECT_NEAR(static_cast<double>(gst_discoverer_info_get_duration(info)) / GST_SECOND, 20.0, 0.1);
 
-  GstDiscovererStreamInfo* top = gst_discoverer_info_get_stream_info(info);
-  EXPECT_EQ(caps_name(top), "video/x-msvideo");
-  gst_discoverer_stream_info_unref(top);
+    GstDiscovererStreamInfo* top = gst_discoverer_info_get_stream_info(info);
+    EXPECT_EQ(caps_name(top), film.container);
+    gst_discoverer_stream_info_unref(top);
 
-  GList* videos = gst_discoverer_info_get_video_streams(info);
-  ASSERT_EQ(g_list_length(videos), 1u);
-  auto* video = GST_DISCOVERER_VIDEO_INFO(videos->data);
-  EXPECT_EQ(caps_name(GST_DISCOVERER_STREAM_INFO(video)), "image/jpeg");
-  EXPECT_EQ(gst_discoverer_video_info_get_width(video), static_cast<guint>(FILM_WIDTH));
-  EXPECT_EQ(gst_discoverer_video_info_get_height(video), static_cast<guint>(FILM_HEIGHT));
-  EXPECT_EQ(gst_discoverer_video_info_get_framerate_num(video), 25u);
-  EXPECT_EQ(gst_discoverer_video_info_get_framerate_denom(video), 1u);
-  gst_discoverer_stream_info_list_free(videos);
+    GList* videos = gst_discoverer_info_get_video_streams(info);
+    ASSERT_EQ(g_list_length(videos), 1u);
+    auto* video = GST_DISCOVERER_VIDEO_INFO(videos->data);
+    EXPECT_EQ(caps_name(GST_DISCOVERER_STREAM_INFO(video)), film.video);
+    EXPECT_EQ(gst_discoverer_video_info_get_width(video), static_cast<guint>(FILM_WIDTH));
+    EXPECT_EQ(gst_discoverer_video_info_get_height(video), static_cast<guint>(FILM_HEIGHT));
+    EXPECT_EQ(gst_discoverer_video_info_get_framerate_num(video), 25u);
+    EXPECT_EQ(gst_discoverer_video_info_get_framerate_denom(video), 1u);
+    gst_discoverer_stream_info_list_free(videos);
 
-  GList* sounds = gst_discoverer_info_get_audio_streams(info);
-  ASSERT_EQ(g_list_length(sounds), 1u);
-  auto* sound = GST_DISCOVERER_AUDIO_INFO(sounds->data);
-  EXPECT_EQ(caps_name(GST_DISCOVERER_STREAM_INFO(sound)), "audio/x-raw");
-  EXPECT_EQ(gst_discoverer_audio_info_get_channels(sound), 2u);
-  gst_discoverer_stream_info_list_free(sounds);
-
-  gst_discoverer_info_unref(info);
+    GList* sounds = gst_discoverer_info_get_audio_streams(info);
+    ASSERT_EQ(g_list_length(sounds), 1u);
+    auto* sound = GST_DISCOVERER_AUDIO_INFO(sounds->data);
+    EXPECT_EQ(caps_name(GST_DISCOVERER_STREAM_INFO(sound)), film.sound);
+    EXPECT_EQ(gst_discoverer_audio_info_get_channels(sound), 2u);
+    gst_discoverer_stream_info_list_free(sounds);
+    gst_discoverer_info_unref(info);
+  }
   g_object_unref(discoverer);
+}
+
+// The film's first picture as BGRx bytes, decoded by a playbin into an
+// appsink: the demo's own route. Empty when nothing prerolls.
+std::vector<uint8_t> first_picture(const char* name) {
+  gst_init(nullptr, nullptr);
+  GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+  GstElement* sink = gst_element_factory_make("appsink", nullptr);
+  GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRx");
+  g_object_set(sink, "caps", caps, nullptr);
+  gst_caps_unref(caps);
+  GstElement* silence = gst_element_factory_make("fakesink", nullptr);
+  g_object_set(playbin, "uri", film_uri(name).c_str(), "video-sink", sink, "audio-sink", silence, nullptr);
+  gst_element_set_state(playbin, GST_STATE_PAUSED);
+  std::vector<uint8_t> bytes;
+  if (GstSample* sample = gst_app_sink_try_pull_preroll(GST_APP_SINK(sink), 30 * GST_SECOND)) {
+    GstVideoInfo format;
+    GstMapInfo map;
+    if (gst_video_info_from_caps(&format, gst_sample_get_caps(sample)) && GST_VIDEO_INFO_WIDTH(&format) == FILM_WIDTH &&
+        GST_VIDEO_INFO_HEIGHT(&format) == FILM_HEIGHT &&
+        gst_buffer_map(gst_sample_get_buffer(sample), &map, GST_MAP_READ)) {
+      bytes.assign(map.data, map.data + map.size);
+      gst_buffer_unmap(gst_sample_get_buffer(sample), &map);
+    }
+    gst_sample_unref(sample);
+  }
+  gst_element_set_state(playbin, GST_STATE_NULL);
+  gst_object_unref(playbin);
+  return bytes;
 }
 
 // The mean difference, over every pixel and channel, between line `a` and line
@@ -297,38 +342,35 @@ TEST(DataSetFilm, EveryEdgeContinuesThePicture) {
 }
 
 TEST(DataSetFilm, PrerollsInAPlaybinAndShowsAPicture) {
-  // The demo's own route: playbin decoding into an appsink of BGRx frames.
-  gst_init(nullptr, nullptr);
-  GstElement* playbin = gst_element_factory_make("playbin", nullptr);
-  ASSERT_NE(playbin, nullptr);
-  GstElement* sink = gst_element_factory_make("appsink", nullptr);
-  GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRx");
-  g_object_set(sink, "caps", caps, nullptr);
-  gst_caps_unref(caps);
-  GstElement* silence = gst_element_factory_make("fakesink", nullptr);
-  g_object_set(playbin, "uri", film_uri().c_str(), "video-sink", sink, "audio-sink", silence, nullptr);
-  gst_element_set_state(playbin, GST_STATE_PAUSED);
-  GstSample* sample = gst_app_sink_try_pull_preroll(GST_APP_SINK(sink), 30 * GST_SECOND);
-  ASSERT_NE(sample, nullptr);
-
-  GstVideoInfo format;
-  ASSERT_TRUE(gst_video_info_from_caps(&format, gst_sample_get_caps(sample)));
-  EXPECT_EQ(GST_VIDEO_INFO_WIDTH(&format), FILM_WIDTH);
-  EXPECT_EQ(GST_VIDEO_INFO_HEIGHT(&format), FILM_HEIGHT);
-  GstMapInfo map;
-  ASSERT_TRUE(gst_buffer_map(gst_sample_get_buffer(sample), &map, GST_MAP_READ));
+  const std::vector<uint8_t> picture = first_picture("dance.avi");
+  ASSERT_EQ(picture.size(), static_cast<std::size_t>(FILM_WIDTH) * FILM_HEIGHT * 4);
   // The first frame already shows the scene: a range of colours, not one flat fill.
   uint8_t darkest = 255;
   uint8_t brightest = 0;
-  for (std::size_t i = 0; i < map.size; i += 4) {
-    darkest = std::min(darkest, map.data[i + 1]);
-    brightest = std::max(brightest, map.data[i + 1]);
+  for (std::size_t i = 0; i < picture.size(); i += 4) {
+    darkest = std::min(darkest, picture[i + 1]);
+    brightest = std::max(brightest, picture[i + 1]);
   }
   EXPECT_GT(brightest - darkest, 100);
-  gst_buffer_unmap(gst_sample_get_buffer(sample), &map);
-  gst_sample_unref(sample);
-  gst_element_set_state(playbin, GST_STATE_NULL);
-  gst_object_unref(playbin);
+}
+
+TEST(DataSetFilm, TheWebCopyShowsTheSamePicture) {
+  const std::vector<uint8_t> desktop = first_picture("dance.avi");
+  const std::vector<uint8_t> web = first_picture("dance.webm");
+  ASSERT_EQ(desktop.size(), static_cast<std::size_t>(FILM_WIDTH) * FILM_HEIGHT * 4);
+  ASSERT_EQ(web.size(), desktop.size());
+  // Encoded again, so not to the byte: close on average, nowhere far off.
+  double difference = 0;
+  int largest = 0;
+  for (std::size_t i = 0; i < web.size(); ++i) {
+    if (i % 4 != 3) {
+      const int d = std::abs(int{web[i]} - int{desktop[i]});
+      difference += d;
+      largest = std::max(largest, d);
+    }
+  }
+  EXPECT_LT(difference / (static_cast<double>(web.size()) * 3 / 4), 2.0);
+  EXPECT_LT(largest, 40);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ struct Format {
 const Format FORMATS[] = {
     {"copy32", convert_copy32, 4, [](uint32_t p) { return p; }},
     {"swap32", convert_swap32, 4, [](uint32_t p) { return b(p) << 16 | g(p) << 8 | r(p); }},
+    {"rgba32", convert_rgba32, 4, [](uint32_t p) { return 0xFFu << 24 | b(p) << 16 | g(p) << 8 | r(p); }},
     {"rgb24", convert_rgb24, 3, [](uint32_t p) { return r(p) << 16 | g(p) << 8 | b(p); }},
     {"bgr24", convert_bgr24, 3, [](uint32_t p) { return b(p) << 16 | g(p) << 8 | r(p); }},
     {"rgb565", convert_rgb565, 2, [](uint32_t p) { return (r(p) >> 3) << 11 | (g(p) >> 2) << 5 | (b(p) >> 3); }},
@@ -124,6 +125,8 @@ TEST_P(Convert, SamplePixels) {
       {convert_rgb24, 0x12345678, {0x78, 0x56, 0x34}},
       {convert_bgr24, 0x12345678, {0x34, 0x56, 0x78}},
       {convert_swap32, 0x12345678, {0x34, 0x56, 0x78, 0x00}},
+      {convert_rgba32, 0x12345678, {0x34, 0x56, 0x78, 0xFF}},
+      {convert_rgba32, 0x00000000, {0x00, 0x00, 0x00, 0xFF}},
       {convert_copy32, 0x12345678, {0x78, 0x56, 0x34, 0x12}},
   };
   // Each sample alone, and filling rows long enough for the grouped paths.

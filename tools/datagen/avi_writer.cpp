@@ -29,6 +29,36 @@ GstBuffer* buffer_of(const void* bytes, std::size_t size, GstClockTime start, Gs
   return buffer;
 }
 
+GstPointer<GstElement> pipeline_from(const std::string& description) {
+  GError* error = nullptr;
+  GstPointer<GstElement> pipeline(gst_parse_launch(description.c_str(), &error));
+  if (error != nullptr) {
+    const std::string message = error->message;
+    g_error_free(error);
+    throw std::runtime_error("film: " + message);
+  }
+  return pipeline;
+}
+
+// Runs until the end of the stream or an error, which it throws, and stops the pipeline.
+void wait_for_end(GstElement* pipeline) {
+  const GstPointer<GstBus> bus(gst_element_get_bus(pipeline));
+  GstMessage* message = gst_bus_timed_pop_filtered(bus.get(), GST_CLOCK_TIME_NONE,
+                                                   static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  std::string failure;
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+    GError* gst_error = nullptr;
+    gst_message_parse_error(message, &gst_error, nullptr);
+    failure = gst_error->message;
+    g_error_free(gst_error);
+  }
+  gst_message_unref(message);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  if (!failure.empty()) {
+    throw std::runtime_error("film: " + failure);
+  }
+}
+
 void push(GstElement* source, GstBuffer* buffer) {
   if (gst_app_src_push_buffer(GST_APP_SRC(source), buffer) != GST_FLOW_OK) {
     throw std::runtime_error("film: the encoder stopped taking data");
@@ -50,13 +80,7 @@ void avi_write(const std::filesystem::path& path, const FilmFormat& format,
       " ! queue ! avimux name=mux ! filesink name=file "
       "appsrc name=audio format=time caps=audio/x-raw,format=S16LE,layout=interleaved,channels=2,rate=" +
       std::to_string(format.audio_rate) + " ! queue ! mux.";
-  GError* error = nullptr;
-  GstPointer<GstElement> pipeline(gst_parse_launch(description.c_str(), &error));
-  if (error != nullptr) {
-    const std::string message = error->message;
-    g_error_free(error);
-    throw std::runtime_error("film: " + message);
-  }
+  GstPointer<GstElement> pipeline = pipeline_from(description);
   const GstPointer<GstElement> video = element_named(pipeline.get(), "video");
   const GstPointer<GstElement> audio = element_named(pipeline.get(), "audio");
   const GstPointer<GstElement> file = element_named(pipeline.get(), "file");
@@ -87,19 +111,30 @@ void avi_write(const std::filesystem::path& path, const FilmFormat& format,
   gst_app_src_end_of_stream(GST_APP_SRC(video.get()));
   gst_app_src_end_of_stream(GST_APP_SRC(audio.get()));
 
-  const GstPointer<GstBus> bus(gst_element_get_bus(pipeline.get()));
-  GstMessage* message = gst_bus_timed_pop_filtered(bus.get(), GST_CLOCK_TIME_NONE,
-                                                   static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  std::string failure;
-  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-    GError* gst_error = nullptr;
-    gst_message_parse_error(message, &gst_error, nullptr);
-    failure = gst_error->message;
-    g_error_free(gst_error);
+  wait_for_end(pipeline.get());
+}
+
+void webm_write_from_avi(const std::filesystem::path& avi, const std::filesystem::path& webm) {
+  gst_init(nullptr, nullptr);
+  // One encoder thread and a fixed seed for the muxer's track and segment
+  // ids keep the bytes the same from run to run.
+  const std::string description =
+      "filesrc name=in ! avidemux name=demux "
+      "demux.video_0 ! queue ! jpegdec ! videoconvert ! video/x-raw,format=I420 ! "
+      "vp9enc threads=1 deadline=1 cpu-used=4 end-usage=cq cq-level=20 target-bitrate=4000000 "
+      "keyframe-max-dist=50 ! queue ! webmmux name=mux ! filesink name=out "
+      "demux.audio_0 ! queue ! audioconvert ! audioresample ! audio/x-raw,rate=48000,channels=2 ! "
+      "opusenc bitrate=96000 ! queue ! mux.";
+  g_random_set_seed(2024);  // before the muxer's pads are made: they draw the track ids
+  GstPointer<GstElement> pipeline = pipeline_from(description);
+  g_object_set(element_named(pipeline.get(), "in").get(), "location", avi.c_str(), nullptr);
+  g_object_set(element_named(pipeline.get(), "out").get(), "location", webm.c_str(), nullptr);
+  GDateTime* creation = g_date_time_new_utc(2024, 12, 21, 0, 0, 0);
+  g_object_set(element_named(pipeline.get(), "mux").get(), "creation-time", creation, "writing-app", "tuk_datagen",
+               nullptr);
+  g_date_time_unref(creation);
+  if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    throw std::runtime_error("web film: the pipeline does not start");
   }
-  gst_message_unref(message);
-  gst_element_set_state(pipeline.get(), GST_STATE_NULL);
-  if (!failure.empty()) {
-    throw std::runtime_error("film: " + failure);
-  }
+  wait_for_end(pipeline.get());
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Motion-JPEG video with a PCM soundtrack in an AVI file, encoded through
-// GStreamer (appsrc, jpegenc, avimux).
+// GStreamer (appsrc, jpegenc, avimux), and a copy of it that browsers play.
 
 #include "canvas/canvas.h"
 
@@ -24,3 +24,9 @@ struct FilmFormat {
 // stereo sound beside it. Throws std::runtime_error when GStreamer fails.
 void avi_write(const std::filesystem::path& path, const FilmFormat& format,
                const std::function<void(int, Canvas&)>& draw_frame, std::span<const int16_t> sound);
+
+// The AVI film as browsers play it: its pictures as decoded from the JPEGs,
+// encoded again as VP9, and its sound resampled to 48 kHz as Opus, in a WebM
+// file. The same AVI gives the same bytes. Throws std::runtime_error when
+// GStreamer fails.
+void webm_write_from_avi(const std::filesystem::path& avi, const std::filesystem::path& webm);

@@ -6,6 +6,7 @@
 #include "assets/png_write.h"
 #include "canvas/canvas.h"
 #include "render/render.h"
+#include "tools/datagen/avi_writer.h"
 #include "tools/datagen/files.h"
 #include "tools/datagen/film.h"
 #include "tools/datagen/pictures.h"
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
     canvas_screen_init();
     sr_init();
     film_write(directory / "dance.avi");
+    // The page plays the film in the browser's own video element.
+    webm_write_from_avi(directory / "dance.avi", directory / "dance.webm");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tuk_datagen: %s\n", error.what());
     return 1;
