@@ -30,6 +30,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -535,6 +536,19 @@ Finished run_until(const Launch& launch, const std::filesystem::path& data, cons
 
 // Every ending but SIGKILL, of a recording and of a still, leaves the earlier
 // file as it was and nothing beside it.
+// Standard error without the recording's progress lines ("tuk: recording FILE: ...").
+std::string without_progress(const std::string& err, const std::filesystem::path& file) {
+  const std::string progress = "tuk: recording " + file.string() + ": ";
+  std::string kept;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(progress, 0) != 0) {
+      kept += line + '\n';
+    }
+  }
+  return kept;
+}
+
 TEST_F(RecordRunTest, EveryEndingLeavesTheEarlierFileAloneAndNoTemporaryFile) {
   struct Ending {
     const char* what;
@@ -577,8 +591,10 @@ TEST_F(RecordRunTest, EveryEndingLeavesTheEarlierFileAloneAndNoTemporaryFile) {
       const std::string where = std::string(e.what) + (still ? ", still" : ", recording");
       EXPECT_EQ(finished.status, e.status) << where << ": " << finished.err;
       if (!message.empty()) {
-        EXPECT_EQ(finished.err.rfind(message, 0), 0u) << where << ": " << finished.err;
-        EXPECT_EQ(std::count(finished.err.begin(), finished.err.end(), '\n'), 1) << where << ": " << finished.err;
+        // A slow machine may report progress before the ending; the ending is one line.
+        const std::string err = without_progress(finished.err, file);
+        EXPECT_EQ(err.rfind(message, 0), 0u) << where << ": " << finished.err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << where << ": " << finished.err;
       }
       EXPECT_EQ(read_text(file), "an earlier file") << where;
       EXPECT_EQ(directory_names(out), std::vector<std::string>{file.filename().string()}) << where;

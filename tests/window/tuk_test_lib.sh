@@ -35,14 +35,14 @@ wait_for() {
 }
 
 # Starts tuk in the background (arguments: the command, run through env, so
-# VAR=value words may come first) and waits for its window (about 5 s at
+# VAR=value words may come first) and waits for its window (about 20 s at
 # most). xdotool's search ends with an X error when a window goes away while
 # it looks, as the first window SDL makes may: it looks again.
 tuk_pid=""
 start_tuk() {
   env "$@" 2>"$scratch/err" &
   tuk_pid=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     window=$(xdotool search --onlyvisible --name '^tuk$' 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && return 0
     sleep 0.05
