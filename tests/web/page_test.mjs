@@ -202,13 +202,13 @@ describe("a missing picture", () => {
 
 describe("the timedemo", () => {
   test("draws the 100 s of scenes and reports, beside the native timedemo", async () => {
-    const native = run(tuk, ["--timedemo", "--headless", "--data", dataSet]);
+    // One after the other: run together, each would take the other's core.
+    const {stdout} = await run(tuk, ["--timedemo", "--headless", "--data", dataSet]);
     const page = await openPage();
     await page.goto(`${base}?timedemo`);
     await page.waitForFunction(() => document.title === "ready", null, {timeout: 300000});
     const report = await page.locator("#report").textContent();
     await page.context().close();
-    const {stdout} = await native;
     console.log("page:\n" + report + "\nnative:\n" + stdout);
     const frames = /frames drawn: (\d+)/.exec(report);
     assert.ok(frames, report);
