@@ -57,12 +57,17 @@ constexpr guint64 MAX_QUEUED_PICTURES = 3;
 constexpr GstClockTime POLL_INTERVAL = 5 * GST_MSECOND;
 constexpr GstClockTime ENCODED_QUEUE_TIME = 5 * GST_SECOND;
 
-// What each quality level asks of the encoders. Picture quality is set as a
-// level each encoder holds frame after frame (no bitrate limit), so a file is
-// as large as the show needs.
+// What each quality level asks of the encoders, with no bitrate limit: a
+// file is as large as the show needs. x264 holds one quantizer frame after
+// frame, the least that keeps every colour channel of the frames ffmpeg
+// decodes at the default scale 36, 42 and 45 dB (PSNR) from the show's own
+// pictures (the film's green stops near 43.5 dB even without loss, through
+// ffmpeg's integer conversion to RGB). VP9's real-time rate control takes
+// cq-level only as a floor: with the bitrate free, every level comes out
+// near 43 dB.
 struct QualitySetting {
-  int x264_quality;  // constant rate factor
-  int vp9_quality;   // cq-level
+  int x264_quantizer;  // constant quantizer, 0 to 51
+  int vp9_cq_level;
   int aac_bitrate;
   int opus_bitrate;
 };
@@ -70,13 +75,13 @@ struct QualitySetting {
 QualitySetting quality_setting(EncoderQuality quality) {
   switch (quality) {
     case EncoderQuality::low:
-      return {27, 48, 96000, 64000};
+      return {25, 48, 96000, 64000};
     case EncoderQuality::high:
-      return {13, 26, 256000, 160000};
+      return {10, 26, 256000, 160000};
     case EncoderQuality::medium:
       break;
   }
-  return {17, 36, 160000, 112000};
+  return {15, 36, 160000, 112000};
 }
 
 // How much work each encoder spends on a picture, by the pixels it is handed
@@ -144,7 +149,7 @@ std::string pipeline_description(const EncoderSettings& settings) {
     // x264enc caps its constant quality at `bitrate` (2 Mbit/s unless told): lifted to its maximum.
     video = std::string("x264enc speed-preset=") + speed.x264_preset +
             " bframes=0 pass=qual bitrate=2048000 psy-tune=psnr option-string=chroma-qp-offset=-6 quantizer=" +
-            std::to_string(quality.x264_quality);
+            std::to_string(quality.x264_quantizer);
     audio = "avenc_aac bitrate=" + std::to_string(quality.aac_bitrate);
     mux = "mp4mux";
   } else {
@@ -152,7 +157,7 @@ std::string pipeline_description(const EncoderSettings& settings) {
     video = "vp9enc deadline=1 cpu-used=" + std::to_string(speed.vp9_speed) +
             " end-usage=cq target-bitrate=500000000 min-quantizer=0 max-quantizer=63 row-mt=true tile-columns=2"
             " threads=2 lag-in-frames=0 cq-level=" +
-            std::to_string(quality.vp9_quality);
+            std::to_string(quality.vp9_cq_level);
     audio = "opusenc bitrate=" + std::to_string(quality.opus_bitrate);
     mux = "webmmux";
   }
