@@ -3,9 +3,9 @@
 # same_as_native.sh hashes DATA_SET EMULATOR NATIVE_HASHES CROSS_HASHES
 # same_as_native.sh stills DATA_SET EMULATOR NATIVE_TUK CROSS_TUK SECONDS...
 # A cross build against a native build of the same tree, byte for byte: the
-# files both data generators wrote; tuk_scene_hashes' lines at 60 frames a
-# second; tuk --still at each moment (the PNG encoder writes the same pixels
-# as the same bytes). The cross-built programs run under EMULATOR (one word
+# files both data generators wrote (but the page's film); tuk_scene_hashes'
+# lines at 60 frames a second; tuk --still at each moment (the PNG encoder
+# writes the same pixels as the same bytes). The cross-built programs run under EMULATOR (one word
 # list); both read the same data set.
 set -euo pipefail
 mode=$1
@@ -23,10 +23,15 @@ case $mode in
       read -r native cross <<<"$pair"
       diff <(cd "$native" && find . -type f | sort) <(cd "$cross" && find . -type f | sort) ||
         fail "$cross holds other files than $native"
+      compared=0
       while read -r file; do
+        # The page's copy of the film is encoded by libvpx and libopus, whose
+        # vector and floating-point code differ by processor: not compared.
+        [ "$file" = ./dance.webm ] && continue
         cmp "$native/$file" "$cross/$file" || fail "$file differs"
+        compared=$((compared + 1))
       done < <(cd "$native" && find . -type f | sort)
-      echo "same: $(cd "$native" && find . -type f | wc -l) files in $cross"
+      echo "same: $compared files in $cross"
     done
     ;;
   hashes)
