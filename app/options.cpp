@@ -20,7 +20,8 @@ constexpr const char* FOOTER = R"(Keys:
   Alt+1, Alt+2, Alt+4             window at 1, 2 or 4 times its opening size
 
 --record and --still need no display and no sound card. The recording runs
-the show on a clock of its own, frame by frame, and is faster than watching.
+the show on a clock of its own, frame by frame, and is faster than watching
+on two cores, but for .webm at --scale 3 and above.
 --timedemo runs the scenes on that clock as fast as the machine draws them,
 in the window when there is a display, with no sound, and prints the times.
 

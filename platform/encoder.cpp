@@ -6,7 +6,9 @@
 #include <gst/app/gstappsrc.h>
 #include <gst/video/video.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -57,31 +59,37 @@ constexpr guint64 MAX_QUEUED_PICTURES = 3;
 constexpr GstClockTime POLL_INTERVAL = 5 * GST_MSECOND;
 constexpr GstClockTime ENCODED_QUEUE_TIME = 5 * GST_SECOND;
 
-// What each quality level asks of the encoders, with no bitrate limit: a
-// file is as large as the show needs. x264 holds one quantizer frame after
-// frame, the least that keeps every colour channel of the frames ffmpeg
-// decodes at the default scale 36, 42 and 45 dB (PSNR) from the show's own
-// pictures (the film's green stops near 43.5 dB even without loss, through
-// ffmpeg's integer conversion to RGB). VP9's real-time rate control takes
-// cq-level only as a floor: with the bitrate free, every level comes out
-// near 43 dB.
+// What each quality level asks of the encoders. x264 holds one quantizer
+// frame after frame with no bitrate limit: the least that keeps every colour
+// channel of the frames ffmpeg decodes at the default scale 36, 42 and 45 dB
+// (PSNR) from the show's own pictures (the film's green stops near 43.5 dB
+// even without loss, through ffmpeg's integer conversion to RGB). VP9's
+// real-time rate control takes cq-level only as a floor: with the bitrate
+// free, medium and high both come out near 43 dB; low holds it to a bitrate
+// ceiling by the pixel rate, which keeps it at 36 dB in about a third of the
+// size.
 struct QualitySetting {
   int x264_quantizer;  // constant quantizer, 0 to 51
   int vp9_cq_level;
+  double vp9_bits_per_pixel;  // the bitrate ceiling, in bits a pixel shown; 0: none
   int aac_bitrate;
   int opus_bitrate;
 };
 
+constexpr double VP9_LOW_BITS_PER_PIXEL = 0.25;
+// A ceiling far above any need: the level alone decides.
+constexpr double VP9_FREE_BITRATE = 500e6;
+
 QualitySetting quality_setting(EncoderQuality quality) {
   switch (quality) {
     case EncoderQuality::low:
-      return {25, 48, 96000, 64000};
+      return {25, 36, VP9_LOW_BITS_PER_PIXEL, 96000, 64000};
     case EncoderQuality::high:
-      return {10, 26, 256000, 160000};
+      return {10, 26, 0, 256000, 160000};
     case EncoderQuality::medium:
       break;
   }
-  return {15, 36, 160000, 112000};
+  return {15, 36, 0, 160000, 112000};
 }
 
 // How much work each encoder spends on a picture, by the pixels it is handed
@@ -153,10 +161,12 @@ std::string pipeline_description(const EncoderSettings& settings) {
     audio = "avenc_aac bitrate=" + std::to_string(quality.aac_bitrate);
     mux = "mp4mux";
   } else {
-    // In constant-quality mode the target bitrate is a ceiling: set far above any need.
+    // In constant-quality mode the target bitrate is a ceiling.
+    const double pixel_rate = static_cast<double>(settings.width) * settings.height * settings.fps;
+    const double ceiling = quality.vp9_bits_per_pixel > 0 ? quality.vp9_bits_per_pixel * pixel_rate : VP9_FREE_BITRATE;
     video = "vp9enc deadline=1 cpu-used=" + std::to_string(speed.vp9_speed) +
-            " end-usage=cq target-bitrate=500000000 min-quantizer=0 max-quantizer=63 row-mt=true tile-columns=2"
-            " threads=2 lag-in-frames=0 cq-level=" +
+            " end-usage=cq target-bitrate=" + std::to_string(std::llround(std::min(ceiling, VP9_FREE_BITRATE))) +
+            " min-quantizer=0 max-quantizer=63 row-mt=true tile-columns=2 threads=2 lag-in-frames=0 cq-level=" +
             std::to_string(quality.vp9_cq_level);
     audio = "opusenc bitrate=" + std::to_string(quality.opus_bitrate);
     mux = "webmmux";
