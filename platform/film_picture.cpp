@@ -9,7 +9,7 @@
 namespace {
 
 #if TUK_X86_SIMD
-constexpr SimdForms<FilmRowForm> ROW{film_row_scalar, film_row_sse2};
+constexpr SimdForms<FilmRowForm> ROW{film_row_scalar, film_row_sse2, film_row_avx2};
 #else
 constexpr SimdForms<FilmRowForm> ROW{film_row_scalar};
 #endif

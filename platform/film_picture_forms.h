@@ -2,8 +2,9 @@
 
 // The forms of platform/film_picture.h's row conversion, one a level, named
 // after it: the formulas below and the scalar form (film_picture_scalar.cpp)
-// define the pixels, the SSE2 form (film_picture_sse2.cpp) gives the same
-// ones eight pixels at a time, and film_picture.cpp picks among them.
+// define the pixels, the SSE2 and AVX2 forms (film_picture_sse2.cpp,
+// film_picture_avx2.cpp) give the same ones eight and sixteen pixels at a
+// time, and film_picture.cpp picks among them.
 
 #include "platform/simd.h"
 
@@ -91,4 +92,5 @@ using FilmRowForm = void (*)(const FilmRow& row, uint32_t* pixels, int width);
 void film_row_scalar(const FilmRow& row, uint32_t* pixels, int width);
 #if TUK_X86_SIMD
 void film_row_sse2(const FilmRow& row, uint32_t* pixels, int width);
+void film_row_avx2(const FilmRow& row, uint32_t* pixels, int width);
 #endif

@@ -8,14 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
 // Unless a test picks another, films play on SDL's dummy audio driver: on a
 // machine without a sound card the default one has ALSA explain that on
 // standard error for every film opened.
-[[maybe_unused]] const int dummy_audio = setenv("SDL_AUDIODRIVER", "dummy", 0);
+[[maybe_unused]] const bool dummy_audio = (use_dummy_audio_unless_chosen(), true);
 
 constexpr VideoSegment ONE_SECOND[] = {{10, 0xFF0000}};
 
