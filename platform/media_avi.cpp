@@ -26,9 +26,7 @@ struct MediaPlayer {
   FilmAvi film;
   uint64_t length = 0;
   JpegPicture decoded;
-  std::vector<uint32_t> picture;  // 0xFFRRGGBB: bytes B, G, R, x
-  int picture_width = 0;
-  int picture_height = 0;
+  std::vector<uint32_t> picture;     // 0xFFRRGGBB: bytes B, G, R, x
   std::optional<std::size_t> shown;  // the picture handed out last in this playback
   MediaVideoOutput output{};
 
@@ -110,13 +108,13 @@ void show_picture(MediaPlayer& player, uint64_t position) {
   if (!player.output.present || !film_avi_decode(player.film, *reached, player.decoded)) {
     return;
   }
+  // At the film's own size: the presentation scales it.
   const FilmPlanes planes = jpeg_planes(player.decoded);
-  player.picture_width = planes.y.width;
-  player.picture_height = planes.y.height;
-  player.picture.resize(static_cast<std::size_t>(planes.y.width) * static_cast<std::size_t>(planes.y.height));
-  film_picture_convert(planes, planes.y.width, planes.y.height, player.picture);
-  player.output.present(reinterpret_cast<const uint8_t*>(player.picture.data()), player.picture_width,
-                        player.picture_height, player.picture_width * 4);
+  const int width = planes.y.width;
+  const int height = planes.y.height;
+  player.picture.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  film_picture_convert(planes, width, height, player.picture);
+  player.output.present(reinterpret_cast<const uint8_t*>(player.picture.data()), width, height, width * 4);
 }
 
 // When the picture after the one shown is due; the end when there is none.
