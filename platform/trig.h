@@ -17,19 +17,19 @@
 // reduction by pi/2 in three 33-bit parts, and its minimax polynomials on
 // [-pi/4, pi/4] (sin, cos) and [0, 7/16] (atan).
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
 namespace trig_detail {
 
-constexpr int biased_exponent(double x) { return static_cast<int>((std::bit_cast<uint64_t>(x) >> 52) & 0x7ff); }
+// std::bit_cast's builtin: the page's standard library (libc++ 13) lacks std::bit_cast.
+constexpr uint64_t bits_of(double x) { return __builtin_bit_cast(uint64_t, x); }
 
-constexpr bool sign_bit(double x) { return (std::bit_cast<uint64_t>(x) >> 63) != 0; }
+constexpr int biased_exponent(double x) { return static_cast<int>((bits_of(x) >> 52) & 0x7ff); }
 
-constexpr double magnitude(double x) {
-  return std::bit_cast<double>(std::bit_cast<uint64_t>(x) & ~(uint64_t{1} << 63));
-}
+constexpr bool sign_bit(double x) { return (bits_of(x) >> 63) != 0; }
+
+constexpr double magnitude(double x) { return __builtin_bit_cast(double, bits_of(x) & ~(uint64_t{1} << 63)); }
 
 // sin(x + tail) for |x + tail| <= about pi/4, tail below half an ulp of x.
 // Without a tail the sum is formed the shorter way, as fdlibm does.

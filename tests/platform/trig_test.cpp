@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <random>
 
@@ -56,6 +57,10 @@ TEST(Trig, GivesTheCorrectlyRoundedValueAtTheAnglesThatMatter) {
       {"sin 3", sin_of, 3.0, 0x1.210386db6d55bp-3},
       {"sin of the show's last sway phase", sin_of, 0x1.b791bap+6, 0x1.03a4726e9fa12p-4},
       {"sin 1e6", sin_of, 1e6, -0x1.6664b2568d867p-2},
+      // The doubles below the reduction limit closest to a multiple of pi/2,
+      // relative to their size: only the third part of pi/2 gets them right.
+      {"sin nearest 818204 pi/2", sin_of, 0x1.39c6fd67805a7p+20, -0x1.988efe18ff83fp-53},
+      {"sin nearest 409102 pi/2", sin_of, 0x1.39c6fd67805a7p+19, 0x1.988efe18ff83fp-54},
       {"cos +0", cos_of, 0.0, 1.0},
       {"cos -0", cos_of, -0.0, 1.0},
       {"cos pi/2", cos_of, PI_2, 0x1.1a62633145c07p-54},
@@ -64,6 +69,8 @@ TEST(Trig, GivesTheCorrectlyRoundedValueAtTheAnglesThatMatter) {
       {"cos 0.5", cos_of, 0.5, 0x1.c1528065b7d50p-1},
       {"cos of the show's last sway phase", cos_of, 0x1.b791bap+6, -0x1.fef865fb5ccbep-1},
       {"cos 1e6", cos_of, 1e6, 0x1.df9df9906d32cp-1},
+      {"cos nearest 204551 pi/2", cos_of, 0x1.39c6fd67805a7p+18, -0x1.988efe18ff83fp-55},
+      {"cos nearest 789615 pi/2", cos_of, 0x1.2ed045771ed8dp+20, 0x1.898c2d2b12775p-51},
   };
   for (const Exact& c : cases) {
     EXPECT_EQ(std::bit_cast<uint64_t>(c.function(c.x)), std::bit_cast<uint64_t>(c.expected))
@@ -133,8 +140,10 @@ struct Range {
 };
 
 // Within 1 ulp of the C library where that library is within about half an
-// ulp of the exact value itself (glibc, musl). MinGW-w64's is not: there the
-// exact values above stand for it.
+// ulp of the exact value itself (glibc, musl), and the same bits in at least
+// 96 cases of 100 (about 97 is what the method gives; a term left out of a
+// kernel drops it to 95). MinGW-w64's library is hundreds of ulps off: there
+// the exact values above stand for it.
 TEST(Trig, WithinOneUlpOfTheCLibraryOverTheShowsAngles) {
 #ifdef _WIN32
   GTEST_SKIP() << "this C library's sin and cos are hundreds of ulps off";
@@ -152,17 +161,21 @@ TEST(Trig, WithinOneUlpOfTheCLibraryOverTheShowsAngles) {
   std::mt19937_64 random(31);
   for (const Range& range : ranges) {
     std::uniform_real_distribution<double> angles(range.low, range.high);
+    constexpr int COUNT = 200000;
     int64_t worst = 0;
     double worst_x = 0;
-    for (int i = 0; i < 200000; ++i) {
+    int differing = 0;
+    for (int i = 0; i < COUNT; ++i) {
       const double x = angles(random);
       const int64_t apart = ulps_apart(range.ours(x), range.c_library(x));
+      differing += apart != 0;
       if (apart > worst) {
         worst = apart;
         worst_x = x;
       }
     }
     EXPECT_LE(worst, 1) << range.what << ", at " << worst_x;
+    EXPECT_LE(differing, COUNT * 4 / 100) << range.what;
   }
 
   std::uniform_real_distribution<double> coordinates(-300.0, 300.0);
@@ -192,18 +205,31 @@ TEST(Trig, BeyondTheReductionLimitWithinTheStatedAbsoluteError) {
   }
 }
 
-// Every branch of the reduction; not beyond its limit, where std::fmod is not constexpr.
-constexpr std::array ANGLES = {0.0,           0x1p-30,   0.5, -0.75,   PI_2 / 2, 0x1.921fdp-1, 1.0,    -PI_2, 2.0,
-                               3.0,           PI,        4.5, -2 * PI, 10.0,     63.4,         -100.1, 109.9, 1000.5,
-                               0x1p19 * PI_2, 12345.678, 1e6, -1.5e6};
+// Angles across every branch of the reduction (not beyond its limit, where
+// std::fmod is not constexpr), and many more between -250 and 250: a fused
+// multiply-add changes about one result in 170 there.
+constexpr std::size_t ANGLE_COUNT = 1024;
+constexpr std::array<double, ANGLE_COUNT> ANGLES = [] {
+  std::array<double, ANGLE_COUNT> angles = {
+      0.0,     0x1p-30, 0.5,  -0.75,  PI_2 / 2, 0x1.921fdp-1, 1.0,   -PI_2,         2.0,       3.0, PI,    4.5,
+      -2 * PI, 10.0,    63.4, -100.1, 109.9,    1000.5,       -PI_2, 0x1p19 * PI_2, 12345.678, 1e6, -1.5e6};
+  uint64_t state = 2024;
+  for (std::size_t i = 23; i < ANGLE_COUNT; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    angles[i] = (static_cast<double>(state >> 11) * 0x1p-53 - 0.5) * 500.0;
+  }
+  return angles;
+}();
 
-constexpr std::array<double, ANGLES.size()> apply(double (*function)(double)) {
-  std::array<double, ANGLES.size()> values{};
-  for (std::size_t i = 0; i < ANGLES.size(); ++i) {
+constexpr std::array<double, ANGLE_COUNT> apply(double (*function)(double)) {
+  std::array<double, ANGLE_COUNT> values{};
+  for (std::size_t i = 0; i < ANGLE_COUNT; ++i) {
     values[i] = function(ANGLES[i]);
   }
   return values;
 }
+
+constexpr double atan2_against_three(double y) { return trig_atan2(y, 3.0); }
 
 // The compiler evaluates constexpr code with exact IEEE double operations,
 // never fused: the code the processor runs must give the same bits, which a
@@ -211,20 +237,21 @@ constexpr std::array<double, ANGLES.size()> apply(double (*function)(double)) {
 TEST(Trig, RunTimeGivesTheBitsOfCompileTime) {
   constexpr auto sines = apply(sin_of);
   constexpr auto cosines = apply(cos_of);
-  constexpr std::array<double, 4> angles = {trig_atan2(255.0, 256.0), trig_atan2(-3.0, -4.0), trig_atan2(1e-5, 7.0),
-                                            trig_atan2(-2.0, 0.01)};
-  for (std::size_t i = 0; i < ANGLES.size(); ++i) {
+  constexpr auto angles = apply(atan2_against_three);
+  int differing = 0;
+  for (std::size_t i = 0; i < ANGLE_COUNT; ++i) {
     volatile double opaque = ANGLES[i];
     const double x = opaque;
-    EXPECT_EQ(std::bit_cast<uint64_t>(trig_sin(x)), std::bit_cast<uint64_t>(sines[i])) << "sin " << x;
-    EXPECT_EQ(std::bit_cast<uint64_t>(trig_cos(x)), std::bit_cast<uint64_t>(cosines[i])) << "cos " << x;
-  }
-  const std::array<std::array<double, 2>, 4> points = {{{255.0, 256.0}, {-3.0, -4.0}, {1e-5, 7.0}, {-2.0, 0.01}}};
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    volatile double opaque_y = points[i][0];
-    volatile double opaque_x = points[i][1];
-    EXPECT_EQ(std::bit_cast<uint64_t>(trig_atan2(opaque_y, opaque_x)), std::bit_cast<uint64_t>(angles[i]))
-        << "atan2 " << points[i][0] << ", " << points[i][1];
+    const bool same = std::bit_cast<uint64_t>(trig_sin(x)) == std::bit_cast<uint64_t>(sines[i]) &&
+                      std::bit_cast<uint64_t>(trig_cos(x)) == std::bit_cast<uint64_t>(cosines[i]) &&
+                      std::bit_cast<uint64_t>(trig_atan2(x, 3.0)) == std::bit_cast<uint64_t>(angles[i]);
+    if (!same) {
+      ++differing;
+      ADD_FAILURE() << "run time differs from compile time at " << x;
+    }
+    if (differing == 5) {
+      break;
+    }
   }
 }
 
