@@ -13,9 +13,13 @@
 // there) x is first reduced by the exact remainder of the double nearest 2 pi,
 // which stays the same everywhere but loses about |x| x 2^-54 absolute.
 //
-// The method is fdlibm's (Sun Microsystems, freely redistributable): Cody-Waite
+// The method, its expressions and its coefficients are fdlibm's: Cody-Waite
 // reduction by pi/2 in three 33-bit parts, and its minimax polynomials on
-// [-pi/4, pi/4] (sin, cos) and [0, 7/16] (atan).
+// [-pi/4, pi/4] (sin, cos) and [0, 7/16] (atan). fdlibm's notice:
+//   Copyright (C) 1993 by Sun Microsystems, Inc. All rights reserved.
+//   Developed at SunPro, a Sun Microsystems, Inc. business.
+//   Permission to use, copy, modify, and distribute this software is freely
+//   granted, provided that this notice is preserved.
 
 #include <cmath>
 #include <cstdint>
