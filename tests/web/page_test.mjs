@@ -83,11 +83,16 @@ function psnr(a, b) {
 }
 
 // The page draws the film with the browser's VP9 decoder and scaler from
-// dance.webm, the desktop from dance.avi (motion JPEG) through GStreamer and
-// its own bilinear scaler: measured 00.0 to 00.0 dB apart at 110 s (against
-// 00.0 dB for the film's frame a second later), so this leaves a margin for
-// changes in how the desktop converts the film's pictures.
-const FILM_LEAST_PSNR = 0;
+// dance.webm, the desktop from dance.avi (motion JPEG) through GStreamer:
+// measured 25.8 dB apart at 110 s at scale 1, in every run. Nearly all of it
+// is one difference of convention: Chromium reads the web copy's YUV as
+// studio range and stretches it, where GStreamer (and ffmpeg) read the
+// JPEG's as full range; ffmpeg decoding the web copy as studio range comes
+// within 42.3 dB of the page. The film's frames a frame period either side
+// are 21.4 and 22.1 dB from the page, a page that draws nothing 4.1 dB:
+// 24 dB tells the right picture from those, with room for changes in how the
+// desktop converts the film's pictures.
+const FILM_LEAST_PSNR = 24;
 
 describe("the still view", () => {
   // Moments on both sides of the picture changes, at the default clock, bit
@@ -96,8 +101,8 @@ describe("the still view", () => {
   const STILLS = [[0.02, 1], [5, 1], [19.99, 1], [20.02, 1], [47.3, 1], [75, 1], [99.9, 1], [5, 2], [47.3, 2],
                   [99.9, 2], [110, 1, FILM_LEAST_PSNR]];
   for (const [seconds, scale, leastPsnr] of STILLS) {
-    const agreement = leastPsnr === undefined ? "the pixels" : `within ${leastPsnr} dB of the picture`;
-    test(`?still=${seconds}&scale=${scale} gives ${agreement} of tuk --still`, async () => {
+    const agreement = leastPsnr === undefined ? "pixels" : `picture to ${leastPsnr} dB PSNR`;
+    test(`?still=${seconds}&scale=${scale} gives tuk --still's ${agreement}`, async () => {
       const reference = join(scratch, `still_${seconds}_${scale}.png`);
       const shot = join(scratch, `page_${seconds}_${scale}.png`);
       const native = run(tuk, ["--still", String(seconds), reference, "--scale", String(scale), "--data", dataSet]);
@@ -196,7 +201,7 @@ const TUNE_MOST_ERROR = 0.002;
 async function assertPlaysTheTune(page, tune, when) {
   const probe = await page.evaluate(async () => {
     const played = await tukPage.soundProbe();
-    return played && {...played, samples: Array.from(played.samples)};
+    return played && {...played, samples: Array.from(played.samples), at: performance.now() / 1000};
   });
   assert.ok(probe, "the page has no sound output");
   const frames = probe.samples.length / 2;
@@ -216,6 +221,7 @@ async function assertPlaysTheTune(page, tune, when) {
   assert.equal(probe.silentFrames, 0, "the worklet played silence for want of sound");
   assert.ok(Math.sqrt(level / probe.samples.length) > 0.01, "the native tune is silent there");
   assert.ok(error <= TUNE_MOST_ERROR, `the page's sound is ${error.toFixed(5)} from the native tune`);
+  return probe;
 }
 
 // Busies the page's main thread `busy` ms out of every `period` ms for `seconds`.
@@ -252,16 +258,19 @@ describe("the live show", () => {
     assertSceneHalves(shot);
     // The title on the right: the picture at (265, 128) is drawn.
     assert.ok(shareOf(shot, [530, 256, 1024, 768], WHITE) < 0.9, "no picture on the right");
-    // The running time keeps the page's own clock, and the tune plays on.
+    // The running time and the tune keep the page's own clock.
     const clockNow = () => [tukPage.runningTime(), performance.now() / 1000];
     const [shownFrom, pageFrom] = await page.evaluate(clockNow);
-    await assertPlaysTheTune(page, tune, "first");
+    const heard = await assertPlaysTheTune(page, tune, "first");
     await page.waitForTimeout(5000);
     const [shownTo, pageTo] = await page.evaluate(clockNow);
-    await assertPlaysTheTune(page, tune, "5 s later");
-    const pace = (shownTo - shownFrom) / (pageTo - pageFrom);
-    console.log(`the running time advanced ${pace.toFixed(3)} s a second of the page's clock`);
-    assert.ok(Math.abs(pace - 1) <= 0.1, `the running time advanced ${pace} s a second of the page's clock`);
+    const heardLater = await assertPlaysTheTune(page, tune, "5 s later");
+    const paces = {"running time": (shownTo - shownFrom) / (pageTo - pageFrom),
+                   "tune": (heardLater.played - heard.played) / tune.rate / (heardLater.at - heard.at)};
+    for (const [what, pace] of Object.entries(paces)) {
+      console.log(`the ${what} advanced ${pace.toFixed(3)} s a second of the page's clock`);
+      assert.ok(Math.abs(pace - 1) <= 0.1, `the ${what} advanced ${pace} s a second of the page's clock`);
+    }
     await page.context().close();
   });
 
