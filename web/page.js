@@ -110,7 +110,11 @@ function prepareShow() {
   loading = (async () => {
     const module = await createModule({tukCanvas: $("screen")});
     await loadData(module);
-    $("film").src = module.UTF8ToString(module._page_film_file());
+    // Set once: a new source would reload the element.
+    const film = module.UTF8ToString(module._page_film_file());
+    if ($("film").getAttribute("src") !== film) {
+      $("film").src = film;
+    }
     return module;
   })();
 }

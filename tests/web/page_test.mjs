@@ -264,7 +264,7 @@ describe("the live show", () => {
     const heard = await assertPlaysTheTune(page, tune, "first");
     await page.waitForTimeout(5000);
     const [shownTo, pageTo] = await page.evaluate(clockNow);
-    const heardLater = await assertPlaysTheTune(page, tune, "5 s later");
+    const heardLater = await assertPlaysTheTune(page, tune, "later");
     const paces = {"running time": (shownTo - shownFrom) / (pageTo - pageFrom),
                    "tune": (heardLater.played - heard.played) / tune.rate / (heardLater.at - heard.at)};
     for (const [what, pace] of Object.entries(paces)) {
