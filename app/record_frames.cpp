@@ -37,8 +37,7 @@ RecordedShow record_open_show(int fps, int scale) {
   recorded.scale = scale;
   const std::optional<std::string> film_path = asset_find(asset_source, VIDEO_FILE);
   std::string film_error;
-  recorded.film =
-      film_frames_open(film_path.value_or(VIDEO_FILE).c_str(), WIDTH * scale, HEIGHT * scale, &film_error);
+  recorded.film = film_frames_open(film_path.value_or(VIDEO_FILE).c_str(), WIDTH * scale, HEIGHT * scale, &film_error);
   if (!recorded.film && film_path) {
     data_report_unusable(VIDEO_FILE, "not a film that can be played: " + film_error);
   }
