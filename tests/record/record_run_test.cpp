@@ -200,12 +200,12 @@ class Tuk {
 // recording steps it, from the same data set.
 class SceneReference {
  public:
-  explicit SceneReference(const std::filesystem::path& data_directory) {
+  explicit SceneReference(const std::filesystem::path& data_directory, int fps = FPS) {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(data_directory);
     asset_source.data_dirs = {data_directory.string()};  // for the pictures of later stages
     ShowSettings settings;
-    settings.fps = FPS;
+    settings.fps = fps;
     show_ = show_start(settings);
     std::filesystem::current_path(previous);
   }
@@ -466,6 +466,46 @@ INSTANTIATE_TEST_SUITE_P(Formats, RecordFormatTest,
                          [](const testing::TestParamInfo<Format>& format) {
                            return std::string(format.param.name).substr(5);
                          });
+
+// --quality: each level's pictures at least as close to the scenes as that
+// level holds them, and the files larger level by level. One format is
+// enough: the level reaches the encoder by the same road for both (the
+// command line, the recording's settings, the encoder's table of levels),
+// and .mp4's constant quantizer shows it in every picture. The least
+// recording that shows it: one frame a second, at the default scale (at
+// scale 1, 4:2:0 chroma costs every level alike and hides the difference).
+TEST_F(RecordRunTest, EachQualityLevelReachesItsFloorAndTheSizesRise) {
+  constexpr int QUALITY_FPS = 1;
+  SceneReference scenes(data, QUALITY_FPS);
+  std::vector<std::vector<uint32_t>> expected;
+  for (double t : SCENE_TIMES) {
+    expected.push_back(scenes.frame(record_frame_at(t, QUALITY_FPS), SCALE));
+  }
+  // The least PSNR over SCENE_TIMES of the miniature set's flat pictures,
+  // far above the real set's: low 55.4 dB, medium 61.3, high 63.6. High's
+  // floor lies above what medium reaches.
+  struct Level {
+    const char* name;
+    double psnr_floor;
+  };
+  constexpr Level LEVELS[] = {{"low", 53}, {"medium", 59}, {"high", 62.5}};
+  std::vector<std::uintmax_t> sizes;
+  for (const Level& level : LEVELS) {
+    const std::filesystem::path file = out / (std::string(level.name) + ".mp4");
+    const Finished finished = run({"--record", file.string(), "--quality", level.name, "--fps",
+                                   std::to_string(QUALITY_FPS), "--scale", std::to_string(SCALE)});
+    ASSERT_EQ(finished.status, 0) << level.name << ": " << finished.err;
+    sizes.push_back(std::filesystem::file_size(file));
+    const DecodedMedia media = decode_media(file, SCENE_TIMES);
+    ASSERT_EQ(media.pictures.size(), std::size(SCENE_TIMES)) << level.name;
+    for (std::size_t i = 0; i < std::size(SCENE_TIMES); ++i) {
+      EXPECT_GE(psnr(media.pictures[i].pixels, expected[i]), level.psnr_floor)
+          << level.name << " at " << SCENE_TIMES[i] << " s";
+    }
+  }
+  EXPECT_LT(sizes[0], sizes[1]) << "low against medium";
+  EXPECT_LT(sizes[1], sizes[2]) << "medium against high";
+}
 
 TEST_F(RecordRunTest, StillIsTheFrameARecordingShowsThen) {
   SceneReference scenes(data);
