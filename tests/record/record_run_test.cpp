@@ -108,11 +108,7 @@ class Tuk {
       }
       const rlimit limit{launch.file_size_limit, launch.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
-      int err = open(err_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (launch.stderr_held) {
-        close(held_[0]);
-        err = held_[1];
-      }
+      int err = launch.stderr_held ? held_[1] : open(err_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (launch.stderr_unread) {
         int pipe_ends[2];
         if (pipe(pipe_ends) != 0) {
