@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,9 @@ namespace {
 
 Show live;
 std::string text;  // the last text handed to the page
+
+// The still and timedemo clock's frames a second: the page's, or 0 for the desktop's default.
+int clock_fps(int fps) { return fps > 0 ? fps : SHOW_DEFAULT_FPS; }
 
 void open_canvas() {
   if (display_open("tuk", WIDTH, WINDOW_HEIGHT) == 0) {
@@ -51,16 +55,29 @@ EMSCRIPTEN_KEEPALIVE const char* page_data_files() {
   return text.c_str();
 }
 
+// The frame's size in pixels, which the page's still view shows at its scale.
+EMSCRIPTEN_KEEPALIVE int page_frame_width() { return WIDTH; }
+EMSCRIPTEN_KEEPALIVE int page_frame_height() { return WINDOW_HEIGHT; }
+
+// The film the page plays in its video element: the data set's copy of the
+// desktop's film for browsers, beside it under the same name.
+EMSCRIPTEN_KEEPALIVE const char* page_film_file() {
+  text = std::filesystem::path(VIDEO_FILE).replace_extension(".webm").string();
+  return text.c_str();
+}
+
 // The live show's start, as the desktop's: the canvas shows black, the tune
-// plays, the clock starts, the scenes are set up. `start_at`, for tests, is
-// added to the running time before the first frame.
+// plays, the clock starts, the scenes are set up. `start_at`, for tests,
+// starts the clock's timer that many seconds earlier: the first tick then
+// measures them, as if the show had been running that long.
 EMSCRIPTEN_KEEPALIVE void page_start(float start_at) {
   open_canvas();
   ShowSettings settings;
   settings.music = true;
   settings.present = show_present;
   live = show_start(settings);
-  live.clock.running_time += start_at;
+  FrameTimer& timer = live.clock.frame_timer;
+  timer.start_count -= std::llround(std::max(start_at, 0.0f) / timer.seconds_per_count);
 }
 
 // One pass of the frame loop: 1 when a scene frame was drawn and shown, 0
@@ -82,11 +99,19 @@ EMSCRIPTEN_KEEPALIVE void page_stop() { music_close(); }
 
 EMSCRIPTEN_KEEPALIVE float page_running_time() { return live.clock.running_time; }
 
-// The frame a recording at `fps` shows `seconds` into the show, on the
+// Whether the frame a recording at `fps` shows `seconds` into the show is
+// past the scenes: page_still then needs the film's length.
+EMSCRIPTEN_KEEPALIVE int page_still_in_finale(double seconds, int fps) {
+  fps = clock_fps(fps);
+  return record_frame_at(seconds, fps) >= record_timeline(fps, 0).finale_frame ? 1 : 0;
+}
+
+// The frame a recording at `fps` (0: the default) shows `seconds` into the show, on the
 // canvas: the scenes after that many frames, or the last of them held.
 // Returns -1 then; for a moment of the film (one `film_seconds` long), the
 // time into it to show instead.
 EMSCRIPTEN_KEEPALIVE double page_still(double seconds, int fps, double film_seconds) {
+  fps = clock_fps(fps);
   open_canvas();
   ShowSettings settings;
   settings.fps = fps;
@@ -109,7 +134,7 @@ EMSCRIPTEN_KEEPALIVE double page_still(double seconds, int fps, double film_seco
 // tuk --timedemo --headless on the page: the report.
 EMSCRIPTEN_KEEPALIVE const char* page_timedemo(int fps) {
   ShowSettings settings;
-  settings.fps = fps;
+  settings.fps = clock_fps(fps);
   Show show = show_start(settings);
   text = timedemo_report(timedemo_measure(show, false));
   return text.c_str();

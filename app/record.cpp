@@ -1,20 +1,16 @@
 #include "app/record.h"
 
+#include "app/elapsed.h"
 #include "app/record_frames.h"
 #include "app/record_progress.h"
 #include "app/record_sound.h"
 #include "platform/interrupt.h"
 
-#include <chrono>
 #include <cstdio>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr double NANOSECONDS = 1e9;
-
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // A failed or interrupted recording: the temporary file goes, the reason is
 // told, and FILE is as it was.
@@ -81,17 +77,17 @@ int record_show(const RecordSettings& settings) {
     const std::span<uint32_t> pixels = encoder_picture(encoder.get());
     Canvas picture{encoding.width, encoding.height, pixels.data(), 0};
     record_draw_frame(recorded, frame, picture, times);
-    Clock::time_point start = Clock::now();
+    ElapsedClock::time_point start = ElapsedClock::now();
     const std::span<const float> samples = record_sound_frame(sound, settings.fps, frame);
-    sound_seconds += seconds_since(start);
-    start = Clock::now();
+    sound_seconds += elapsed_seconds(start);
+    start = ElapsedClock::now();
     ok = encoder_push_sound(encoder.get(), samples) && encoder_push_picture(encoder.get());
-    encoder_seconds += seconds_since(start);
+    encoder_seconds += elapsed_seconds(start);
     progress.update(frame + 1);
   }
-  const Clock::time_point finish_start = Clock::now();
+  const ElapsedClock::time_point finish_start = ElapsedClock::now();
   ok = ok && !record_interrupted() && encoder_finish(encoder.get());
-  encoder_seconds += seconds_since(finish_start);
+  encoder_seconds += elapsed_seconds(finish_start);
   if (!ok) {
     return abandon(file, progress, encoder_error(encoder.get()));
   }

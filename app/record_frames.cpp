@@ -2,20 +2,16 @@
 
 #include "app/data_files.h"
 #include "app/data_places.h"
+#include "app/elapsed.h"
 #include "assets/asset.h"
 #include "canvas/rescale.h"
 #include "platform/message_box.h"
 
 #include <algorithm>
-#include <chrono>
 #include <optional>
 #include <string>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 void no_message_box(const char*, const char*) {}
 
@@ -37,8 +33,7 @@ RecordedShow record_open_show(int fps, int scale) {
   recorded.scale = scale;
   const std::optional<std::string> film_path = asset_find(asset_source, VIDEO_FILE);
   std::string film_error;
-  recorded.film =
-      film_frames_open(film_path.value_or(VIDEO_FILE).c_str(), WIDTH * scale, HEIGHT * scale, &film_error);
+  recorded.film = film_frames_open(film_path.value_or(VIDEO_FILE).c_str(), WIDTH * scale, HEIGHT * scale, &film_error);
   if (!recorded.film && film_path) {
     data_report_unusable(VIDEO_FILE, "not a film that can be played: " + film_error);
   }
@@ -49,7 +44,7 @@ RecordedShow record_open_show(int fps, int scale) {
 void record_draw_frame(RecordedShow& recorded, int64_t frame, Canvas& target, RecordDrawTimes& times) {
   const RecordFrame shown = record_timeline_frame(recorded.timeline, frame);
   if (shown.picture == RecordPicture::film) {
-    Clock::time_point start = Clock::now();
+    ElapsedClock::time_point start = ElapsedClock::now();
     if (shown.pass != recorded.film_pass) {
       film_frames_rewind(recorded.film.get());
       recorded.film_pass = shown.pass;
@@ -57,16 +52,16 @@ void record_draw_frame(RecordedShow& recorded, int64_t frame, Canvas& target, Re
     // Decoded at the output size already.
     const std::span<const uint32_t> picture = film_frames_picture_at(recorded.film.get(), shown.film_time);
     std::copy(picture.begin(), picture.end(), target.pixels);
-    times.film += seconds_since(start);
+    times.film += elapsed_seconds(start);
     if (!picture.empty()) {
       return;
     }
   }
   // The last scene frame stays on the screen while the finale shows nothing.
-  Clock::time_point start = Clock::now();
+  ElapsedClock::time_point start = ElapsedClock::now();
   step_scenes_to(recorded.show, shown.picture == RecordPicture::scene ? frame : recorded.timeline.finale_frame - 1);
-  times.scenes += seconds_since(start);
-  start = Clock::now();
+  times.scenes += elapsed_seconds(start);
+  start = ElapsedClock::now();
   canvas_enlarge(screen_canvas, target, recorded.scale);
-  times.scaling += seconds_since(start);
+  times.scaling += elapsed_seconds(start);
 }

@@ -1,5 +1,6 @@
 #include "app/snow.h"
 
+#include "platform/trig.h"
 #include "render/combine.h"
 #include "render/render.h"
 
@@ -85,7 +86,7 @@ void snow_update(std::span<Snowflake> flakes, float frame_time, SnowRandom& rand
   for (Snowflake& flake : flakes) {
     flake.y += frame_time * flake.fall_speed;
     flake.sway_phase += frame_time;
-    flake.x = static_cast<float>(flake.sway_centre + std::sin(static_cast<double>(flake.sway_phase)) / 2.0);
+    flake.x = static_cast<float>(flake.sway_centre + trig_sin(static_cast<double>(flake.sway_phase)) / 2.0);
     if (flake.y < BOTTOM) {
       flake.y = TOP;
       flake.fall_speed = new_fall_speed(random);

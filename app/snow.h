@@ -27,10 +27,11 @@ struct SnowCamera {
   float rotation_x = 0, rotation_y = 0, rotation_z = 0;
 };
 
-// The flakes' random numbers: the sequence the C library's rand() gives when
-// never seeded (glibc's additive feedback generator as srand(1) leaves it),
-// held as a value, so that every run and every platform shows the same flake
-// field and a copy of the snowfall goes on as the original does.
+// The flakes' random numbers: glibc's additive feedback generator, started as
+// its rand() is when never seeded (srand(1)). Computed here rather than taken
+// from the C library, so that every platform (another C library, the web
+// page) shows the same flake field; held in the scene as a value, so that a
+// copy of the scene goes on drawing the same flakes as the one it was taken from.
 struct SnowRandom {
   std::array<uint32_t, 31> table{};
   int front = 3;  // the term the next number is added into

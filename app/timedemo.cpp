@@ -1,21 +1,17 @@
 #include "app/timedemo.h"
 
+#include "app/elapsed.h"
 #include "canvas/canvas.h"
 #include "display/convert.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 static_assert(SCENE_STEPS.size() == 4 && TIMEDEMO_PRESENTATION == 5, "the scene's steps come first in the report");
 
@@ -26,32 +22,32 @@ TimedemoTimes timedemo_measure(Show& show, bool windowed) {
   times.fps = show.clock.fps;
   times.windowed = windowed;
   const auto timed_step = [&times](const SceneStep& step, const Scene& scene) {
-    const Clock::time_point start = Clock::now();
+    const ElapsedClock::time_point start = ElapsedClock::now();
     step.draw(scene);
-    times.step_seconds[static_cast<std::size_t>(&step - SCENE_STEPS.data())].push_back(seconds_since(start));
+    times.step_seconds[static_cast<std::size_t>(&step - SCENE_STEPS.data())].push_back(elapsed_seconds(start));
   };
   const ConvertRowFn to_xrgb = convert_select(32, 0x00FF0000u, 0x0000FF00u, 0x000000FFu);
   std::vector<uint8_t> converted(static_cast<std::size_t>(WIDTH) * WINDOW_HEIGHT * 4);
   std::vector<double>& conversion = times.step_seconds[SCENE_STEPS.size()];
   std::vector<double>& presentation = times.step_seconds[TIMEDEMO_PRESENTATION];
 
-  const Clock::time_point run_start = Clock::now();
+  const ElapsedClock::time_point run_start = ElapsedClock::now();
   while (show_step(show, timed_step)) {
     ++times.frames;
-    Clock::time_point start = Clock::now();
+    ElapsedClock::time_point start = ElapsedClock::now();
     if (windowed) {
       display_convert(window_canvas.pixels);
-      conversion.push_back(seconds_since(start));
-      start = Clock::now();
+      conversion.push_back(elapsed_seconds(start));
+      start = ElapsedClock::now();
       display_show_converted();
-      presentation.push_back(seconds_since(start));
+      presentation.push_back(elapsed_seconds(start));
     } else {
       convert_frame(to_xrgb, 4, reinterpret_cast<const uint8_t*>(window_canvas.pixels), WIDTH * 4, converted.data(),
                     WIDTH * 4, WIDTH, WINDOW_HEIGHT);
-      conversion.push_back(seconds_since(start));
+      conversion.push_back(elapsed_seconds(start));
     }
   }
-  times.wall_seconds = seconds_since(run_start);
+  times.wall_seconds = elapsed_seconds(run_start);
   return times;
 }
 

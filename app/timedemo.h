@@ -53,8 +53,8 @@ struct TimedemoSettings {
 };
 
 // tuk --timedemo: opens the window (unless headless; without a display it
-// runs headless, and says so), says where it looked for missing data files
-// as the show does, sets the scenes up, measures, prints the report on
-// standard output and returns the exit status: 0, or 1 when the report could
-// not be written (a full disk, a closed output), which it then says.
+// runs headless, and says so), sets the scenes up, measures, prints the
+// report on standard output and returns the exit status: 0, or 1 when the
+// report could not be written (a full disk, a closed output), which it then
+// says. Missing data files are the caller's to report (main does, before).
 int timedemo_run(const TimedemoSettings& settings);

@@ -1,6 +1,6 @@
 #include "render/mat4.h"
 
-#include <cmath>
+#include "platform/trig.h"
 
 #if TUK_X86_SIMD
 #include <emmintrin.h>
@@ -28,7 +28,7 @@ Turn turn_of(float degrees) {
     return {1.0f, degrees};
   }
   const double t = degrees * SR_DEGREES_TO_RADIANS;
-  return {static_cast<float>(std::cos(t)), static_cast<float>(std::sin(t))};
+  return {static_cast<float>(trig_cos(t)), static_cast<float>(trig_sin(t))};
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "render/render.h"
 
+#include "platform/trig.h"
 #include "render/bits.h"
 #include "render/screen_buffers.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -120,12 +120,12 @@ void sr_shutdown() {
 }
 
 void sr_build_frustum(int32_t width_minus_1, int32_t height_minus_1, float focal, float near_offset) {
-  const float a1 = static_cast<float>(std::atan2(width_minus_1 / 2, static_cast<double>(focal)) - 0.0001);
-  const float a2 = static_cast<float>(std::atan2(height_minus_1 / 2, static_cast<double>(focal)) - 0.0001);
-  const float cos1 = static_cast<float>(std::cos(static_cast<double>(a1)));
-  const float sin1 = static_cast<float>(std::sin(static_cast<double>(a1)));
-  const float cos2 = static_cast<float>(std::cos(static_cast<double>(a2)));
-  const float sin2 = static_cast<float>(std::sin(static_cast<double>(a2)));
+  const float a1 = static_cast<float>(trig_atan2(width_minus_1 / 2, static_cast<double>(focal)) - 0.0001);
+  const float a2 = static_cast<float>(trig_atan2(height_minus_1 / 2, static_cast<double>(focal)) - 0.0001);
+  const float cos1 = static_cast<float>(trig_cos(static_cast<double>(a1)));
+  const float sin1 = static_cast<float>(trig_sin(static_cast<double>(a1)));
+  const float cos2 = static_cast<float>(trig_cos(static_cast<double>(a2)));
+  const float sin2 = static_cast<float>(trig_sin(static_cast<double>(a2)));
   const auto plane = [](float x, float y, float z, float d) {
     ClipPlane p;
     p.normal.x = x;

@@ -49,5 +49,5 @@ cmake --no-warn-unused-cli -S . -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarc
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTUK_NATIVE_BUILD_DIR="$PWD/build" >/dev/null
 cmake --build build-arm64 -j"$jobs" --target all tuk_cross
 built=$SECONDS
-ctest --test-dir build-arm64 --output-on-failure -j"$jobs" -L cross
+ctest --test-dir build-arm64 --no-tests=error --output-on-failure -j"$jobs" -L cross
 echo "arm64 stage: $((built - start)) s to install and build, $((SECONDS - built)) s of tests under qemu-aarch64"

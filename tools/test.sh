@@ -16,7 +16,7 @@ export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:fast_unwind_on_malloc=0"
 
 cmake -S . -B build -DTUK_WERROR=ON -DTUK_BENCH=ON >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir build --no-tests=error --output-on-failure -j"$jobs"
 
 # The web page, built from the same tree, in headless Chromium: its stills
 # against this build's tuk --still, the live show, the film, the timedemo.
@@ -24,15 +24,15 @@ bash tools/web.sh --test --native build
 
 cmake -S . -B build-sanitize -DTUK_WERROR=ON -DTUK_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j"$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -L unit
+ctest --test-dir build-sanitize --no-tests=error --output-on-failure -j"$jobs" -L unit
 # The whole program under the sanitizers: each way of quitting ends with 0.
-ctest --test-dir build-sanitize --output-on-failure -j"$jobs" -L window -R '^tuk_window_'
+ctest --test-dir build-sanitize --no-tests=error --output-on-failure -j"$jobs" -L window -R '^tuk_window_'
 
 # clang at -O2 without debug information, which the unit tests do not need.
 cmake -S . -B build-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTUK_WERROR=ON \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
 cmake --build build-clang -j"$jobs"
-ctest --test-dir build-clang --output-on-failure -j"$jobs" -L unit
+ctest --test-dir build-clang --no-tests=error --output-on-failure -j"$jobs" -L unit
 
 # The scalar code alone, as another processor builds it: the renderer, the
 # blend rows and the converters (the display's rows, the encoder's YUV)

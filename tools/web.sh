@@ -41,13 +41,14 @@ jobs=$(nproc)
 prefix=$(bash tools/web_libs.sh | tail -n 1)
 
 # A native build makes the data set (its generator writes the film's web
-# copy too) and, for the tests, the tuk the page is held to.
+# copy too) and, for the tests, the tuk the page is held to and the tune
+# rendered natively.
 if [ -z "$native" ]; then
   native=build-web/native
   cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release -DTUK_TESTS=OFF "${launcher[@]}" >/dev/null
 fi
 native_targets=(tuk_data)
-[ "$mode" = test ] && native_targets+=(tuk)
+[ "$mode" = test ] && native_targets+=(tuk tuk_module_wav)
 cmake --build "$native" -j"$jobs" --target "${native_targets[@]}"
 data_set=$(sed -n 's/^TUK_DATA_DIR:PATH=//p' "$native/CMakeCache.txt")
 data_set=$(realpath "${data_set:-$native/data-set}")
@@ -59,12 +60,14 @@ cmake --build build-web/wasm -j"$jobs"
 site=build-web/site
 rm -rf "$site"
 mkdir -p "$site/data"
-cp web/index.html web/page.js web/audio-worklet.js build-web/wasm/app/tuk.js build-web/wasm/app/tuk.wasm "$site/"
+cp web/index.html web/page.js web/audio-worklet.js build-web/wasm/app/tuk.js build-web/wasm/app/tuk.wasm \
+  build-web/wasm/platform/tuk-sound.js build-web/wasm/platform/tuk-sound.wasm "$site/"
 # Everything the data set holds but the desktop's film, which the page does not play.
 find "$data_set" -maxdepth 1 -type f ! -name dance.avi -exec cp {} "$site/data/" \;
 gzipped() { gzip -9c "$@" | wc -c; }
 echo "tools/web.sh: the site is in $site: $(du -sb "$site" | cut -f1) bytes ($(tar -cf - -C "$site" . | gzipped)" \
-  "gzip-compressed), tuk.wasm $(stat -c %s "$site/tuk.wasm") ($(gzipped "$site/tuk.wasm"))"
+  "gzip-compressed), tuk.wasm $(stat -c %s "$site/tuk.wasm") ($(gzipped "$site/tuk.wasm")), tuk-sound.wasm" \
+  "$(stat -c %s "$site/tuk-sound.wasm") ($(gzipped "$site/tuk-sound.wasm"))"
 
 case $mode in
   serve)
@@ -78,6 +81,7 @@ case $mode in
       (cd tests/web && npm ci --ignore-scripts --no-audit --no-fund >/dev/null)
     fi
     TUK_SITE=$PWD/$site TUK_BINARY=$(realpath "$native/app/tuk") TUK_DATA=$data_set \
+      TUK_MODULE_WAV=$(realpath "$native/tools/tuk_module_wav") \
       node --test --test-concurrency=1 tests/web/page_test.mjs
     ;;
 esac

@@ -12,10 +12,8 @@
 // The same file is the timedemo's worker script.
 "use strict";
 
-// The module's frames a second on the still and timedemo clock, as the desktop's.
-const DEFAULT_FPS = 60;
-// Sample frames the audio worklet asks for at a time.
-const SOUND_BLOCK = 2048;
+// Frames a second on the still and timedemo clock: 0 is the module's default, the desktop's.
+const DEFAULT_FPS = 0;
 
 function createModule(extra) {
   return createTuk(Object.assign({
@@ -39,51 +37,48 @@ async function loadData(module) {
   }));
 }
 
-// The module's sound output (Module.tukSound, used by platform/sound_page.cpp):
-// an audio worklet fed block by block from the module, then an analyser that
-// lets the page measure what it plays.
-function soundOutput(context) {
-  let node = null;
-  let analyser = null;
-  const output = {
-    module: null,
-    // Plays at the context's rate, which the page asks to be the module's
-    // (44,100 Hz); the module renders at whatever rate this returns.
-    open() {
-      if (!output.module) {
-        return 0;
-      }
-      node = new AudioWorkletNode(context, "tuk-sound",
-        {numberOfInputs: 0, outputChannelCount: [2], processorOptions: {block: SOUND_BLOCK}});
+// The page's sound output, made once on the first click and handed to each
+// show's module as Module.tukSound (used by platform/sound_page.cpp): an
+// audio worklet in which libopenmpt renders the tune (web/audio-worklet.js).
+// Null when the browser cannot make it: the show then runs silent.
+async function soundOutput(context, wasm) {
+  try {
+    await context.audioWorklet.addModule("audio-worklet.js");
+    const node = new AudioWorkletNode(context, "tuk-sound",
+      {numberOfInputs: 0, outputChannelCount: [2], processorOptions: {wasm: await wasm}});
+    const probes = [];
+    const ready = new Promise((resolve, reject) => {
       node.port.onmessage = (event) => {
-        const frames = event.data;
-        const first = output.module._sound_page_render(frames) / 4;
-        const samples = output.module.HEAPF32.slice(first, first + 2 * frames);
-        node.port.postMessage(samples, [samples.buffer]);
+        if (event.data.ready) {
+          resolve();
+        } else if (event.data.failed) {
+          reject(new Error(event.data.failed));
+        } else if (event.data.probe) {
+          probes.shift()(event.data.probe);
+        }
       };
-      analyser = new AnalyserNode(context, {fftSize: 2048});
-      node.connect(analyser).connect(context.destination);
-      return context.sampleRate;
-    },
-    close() {
-      if (node) {
-        node.port.onmessage = null;
-        node.disconnect();
-        analyser.disconnect();
-        node = analyser = null;
-      }
-    },
-    // The root mean square of the last 2048 samples played, 0 to 1.
-    level() {
-      if (!analyser) {
-        return 0;
-      }
-      const samples = new Float32Array(analyser.fftSize);
-      analyser.getFloatTimeDomainData(samples);
-      return Math.sqrt(samples.reduce((sum, s) => sum + s * s, 0) / samples.length);
-    },
-  };
-  return output;
+    });
+    await ready;
+    node.connect(context.destination);
+    return {
+      // Plays at the context's rate, which the page asks to be the desktop's
+      // (44,100 Hz); the tune renders at whatever rate this returns.
+      open: () => context.sampleRate,
+      play: (file, rate) => node.port.postMessage({play: file, rate}, [file.buffer]),
+      pause: (paused) => node.port.postMessage({paused}),
+      close: () => node.port.postMessage({stop: true}),
+      // What the worklet has played (tests): the rate, the tune's frames
+      // played, those of them played as silence for want of sound, and the
+      // last few thousand frames, interleaved stereo.
+      probe: () => new Promise((resolve) => {
+        probes.push(resolve);
+        node.port.postMessage({probe: true});
+      }),
+    };
+  } catch (error) {
+    console.error("tuk: the page's sound output cannot be made: " + error.message);
+    return null;
+  }
 }
 
 const $ = (id) => document.getElementById(id);
@@ -96,13 +91,30 @@ function numberParameter(params, name, fallback, low, high) {
 // --- the show ---------------------------------------------------------------
 
 let audio = null;       // one AudioContext for the page's life, made on the first click
-let show = null;        // the running show: its module, sound output and state
+let sound = null;       // its sound output, made with it (null: none)
+let soundWasm = null;   // the worklet's renderer, fetched while the start card is up
+let show = null;        // the running show: its module and state
 let loading = null;     // the next show's module, loaded while a card is up
+
+function fetchSoundWasm() {
+  soundWasm ??= fetch("tuk-sound.wasm").then((response) => {
+    if (!response.ok) {
+      throw new Error(`tuk-sound.wasm: ${response.status} ${response.statusText}`);
+    }
+    return response.arrayBuffer();
+  });
+  return soundWasm;
+}
 
 function prepareShow() {
   loading = (async () => {
     const module = await createModule({tukCanvas: $("screen")});
     await loadData(module);
+    // Set once: a new source would reload the element.
+    const film = module.UTF8ToString(module._page_film_file());
+    if ($("film").getAttribute("src") !== film) {
+      $("film").src = film;
+    }
     return module;
   })();
 }
@@ -110,17 +122,15 @@ function prepareShow() {
 async function startShow(startAt) {
   if (!audio) {
     audio = new AudioContext({sampleRate: 44100});
-    await audio.audioWorklet.addModule("audio-worklet.js");
+    sound = await soundOutput(audio, fetchSoundWasm());
   }
   await audio.resume();
   if (!loading) {
     prepareShow();
   }
   const module = await loading;
-  const sound = soundOutput(audio);
-  sound.module = module;
   module.tukSound = sound;
-  show = {module, sound, state: "scenes", frameRequest: 0};
+  show = {module, state: "scenes", frameRequest: 0};
   $("start").hidden = $("end").hidden = true;
   $("screen").hidden = false;
   document.body.classList.add("playing");
@@ -196,8 +206,6 @@ function toggleFullScreen() {
 
 function showView(params) {
   const startAt = numberParameter(params, "start", 0, 0, 1e6);
-  const film = $("film");
-  film.src = "data/dance.webm";
   $("start").hidden = false;
   $("fullscreen").hidden = false;
   $("start").onclick = () => startShow(startAt);
@@ -214,7 +222,10 @@ function showView(params) {
   // the module and the data set behind it.
   $("title").decode().catch(() => {}).then(() => {
     performance.mark("start card");
-    setTimeout(prepareShow, 0);
+    setTimeout(() => {
+      prepareShow();
+      fetchSoundWasm();
+    }, 0);
   });
 }
 
@@ -226,17 +237,17 @@ async function stillView(params) {
   const fps = numberParameter(params, "fps", DEFAULT_FPS, 1, 240) | 0;
   document.body.className = "still";
   const screen = $("screen");
-  screen.style.width = 512 * scale + "px";
-  screen.style.height = 384 * scale + "px";
-  screen.hidden = false;
   const module = await createModule({tukCanvas: screen});
+  screen.style.width = module._page_frame_width() * scale + "px";
+  screen.style.height = module._page_frame_height() * scale + "px";
+  screen.hidden = false;
   await loadData(module);
   // The film's length places its playbacks on the clock; only a moment past
   // the scenes needs it.
   const film = $("film");
   let filmSeconds = 0;
-  if (seconds >= 100) {
-    film.src = "data/dance.webm";
+  if (module._page_still_in_finale(seconds, fps)) {
+    film.src = module.UTF8ToString(module._page_film_file());
     filmSeconds = await new Promise((resolve) => {
       film.onloadedmetadata = () => resolve(film.duration);
       film.onerror = () => resolve(0);
@@ -290,6 +301,6 @@ if (typeof document === "undefined") {
   window.tukPage = {
     state: () => (show ? show.state : "card"),
     runningTime: () => (show ? show.module._page_running_time() : 0),
-    soundLevel: () => (show ? show.sound.level() : 0),
+    soundProbe: () => (sound ? sound.probe() : null),
   };
 }

@@ -107,8 +107,8 @@ TEST_F(ShowTest, StepsAddOnePeriodAndDrawUntilTheFinalesPass) {
   EXPECT_NEAR(show.scene.scroll_pos, 15 * 100.0f, 15 * 0.2f);
 }
 
-// The show is a value: a copy taken at a moment goes on as the original does.
-TEST_F(ShowTest, ACopyGoesOnAsTheOriginal) {
+// The show is a value: a copy taken at a moment goes on as the show it was taken from.
+TEST_F(ShowTest, ACopyGoesOnAsItsSource) {
   Show show = start_virtual(10);
   while (show.clock.running_time < 35.0f) {
     show_step(show, [](const SceneStep&, const Scene&) {});  // on without drawing

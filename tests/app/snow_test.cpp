@@ -27,7 +27,7 @@ std::vector<Snowflake> fresh_field(int count, int32_t texture) {
 
 // The C library's sequence when never seeded: its first numbers, then the
 // same numbers as glibc's own rand() far along, and a copy that goes on as
-// the original.
+// the sequence it was taken from.
 TEST(SnowRandom, GivesTheNeverSeededSequenceOfTheCLibrary) {
   SnowRandom random = SNOW_RANDOM_START;
   for (int32_t expected : {1804289383, 846930886, 1681692777, 1714636915, 1957747793, 424238335}) {

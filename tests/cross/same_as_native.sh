@@ -6,7 +6,9 @@
 # files both data generators wrote (but the page's film); tuk_scene_hashes'
 # lines at 60 frames a second; tuk --still at each moment (the PNG encoder
 # writes the same pixels as the same bytes). The cross-built programs run under EMULATOR (one word
-# list); both read the same data set.
+# list); both read the same data set. Each side must succeed without a word on
+# standard error and give a result: two sides that failed alike (the pictures
+# not found, say) would otherwise agree.
 set -euo pipefail
 mode=$1
 shift
@@ -15,6 +17,10 @@ trap 'rm -rf "$scratch"' EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1
+}
+# silent WHAT ERR_FILE: fails unless the program behind ERR_FILE wrote nothing there.
+silent() {
+  [ ! -s "$2" ] || fail "$1 wrote on standard error: $(cat "$2")"
 }
 
 case $mode in
@@ -31,6 +37,7 @@ case $mode in
         cmp "$native/$file" "$cross/$file" || fail "$file differs"
         compared=$((compared + 1))
       done < <(cd "$native" && find . -type f | sort)
+      [ "$compared" -gt 0 ] || fail "no files in $native"
       echo "same: $compared files in $cross"
     done
     ;;
@@ -38,8 +45,13 @@ case $mode in
     read -ra emulator <<<"$2"
     ln -s "$1" "$scratch/data"
     cd "$scratch"
-    "$3" 60 >native.txt
-    "${emulator[@]}" "$4" 60 >cross.txt
+    "$3" 60 >native.txt 2>native.err || fail "the native tuk_scene_hashes: $(cat native.err)"
+    "${emulator[@]}" "$4" 60 >cross.txt 2>cross.err || fail "the cross-built tuk_scene_hashes: $(cat cross.err)"
+    silent "the native tuk_scene_hashes" native.err
+    silent "the cross-built tuk_scene_hashes" cross.err
+    # A hash for each stage and one for the whole run, and nothing else.
+    grep -qE '^[0-9]+ frames: [0-9a-f]{16}$' native.txt || fail "no hash of the whole run: $(cat native.txt)"
+    ! grep -vE '^(up to +[0-9.]+ s|[0-9]+ frames): [0-9a-f]{16}$' native.txt || fail "not a hash line"
     diff native.txt cross.txt || fail "the scene hashes differ"
     cat cross.txt
     ;;
@@ -51,8 +63,12 @@ case $mode in
     shift 4
     cd /
     for seconds in "$@"; do
-      "$native_tuk" --data "$data" --still "$seconds" "$scratch/native.png" --scale 1
-      "${emulator[@]}" "$cross_tuk" --data "$data" --still "$seconds" "$scratch/cross.png" --scale 1
+      "$native_tuk" --data "$data" --still "$seconds" "$scratch/native.png" --scale 1 2>"$scratch/native.err" ||
+        fail "the native tuk --still $seconds: $(cat "$scratch/native.err")"
+      "${emulator[@]}" "$cross_tuk" --data "$data" --still "$seconds" "$scratch/cross.png" --scale 1 \
+        2>"$scratch/cross.err" || fail "the cross-built tuk --still $seconds: $(cat "$scratch/cross.err")"
+      silent "the native tuk --still $seconds" "$scratch/native.err"
+      silent "the cross-built tuk --still $seconds" "$scratch/cross.err"
       cmp "$scratch/native.png" "$scratch/cross.png" || fail "the stills at $seconds s differ"
       echo "same: the still at $seconds s"
     done

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -301,41 +302,69 @@ std::vector<uint8_t> first_picture(const char* name) {
   return bytes;
 }
 
-// The mean difference, over every pixel and channel, between line `a` and line
-// `b` of a picture: rows, or columns when `columns`.
-double line_difference(const DecodedPicture& picture, bool columns, int a, int b) {
+// Moments across the film, its first and last pictures among them.
+constexpr double FILM_TIMES[] = {0.0, 5.0, 10.5, 15.0, 19.9};
+
+// The mean of each colour channel (red, green, blue) along line `line` of a
+// picture: a row, or a column when `columns`.
+std::array<double, 3> line_mean(const DecodedPicture& picture, bool columns, int line) {
   const int length = columns ? picture.height : picture.width;
-  double sum = 0;
+  std::array<double, 3> sum{};
   for (int i = 0; i < length; ++i) {
-    const auto at = [&](int line) {
-      return picture.pixels[static_cast<std::size_t>(columns ? i * picture.width + line : line * picture.width + i)];
-    };
-    for (int shift : {0, 8, 16}) {
-      sum += std::abs(static_cast<int>((at(a) >> shift) & 0xFF) - static_cast<int>((at(b) >> shift) & 0xFF));
+    const uint32_t pixel =
+        picture.pixels[static_cast<std::size_t>(columns ? i * picture.width + line : line * picture.width + i)];
+    for (int c = 0; c < 3; ++c) {
+      sum[static_cast<std::size_t>(c)] += (pixel >> (16 - 8 * c)) & 0xFF;
     }
   }
-  return sum / (3.0 * length);
+  for (double& channel : sum) {
+    channel /= length;
+  }
+  return sum;
 }
 
+// A dark border or a soft dark fringe at an edge sets the outer lines apart
+// from the picture inside. Each of the outer four lines must lie, in every
+// colour, in the range the lines 8 to 16 in from the edge span, widened by
+// that range (the picture's own course carried on to the edge) and by a few
+// levels that do not show (the coding, a flake or two).
 TEST(DataSetFilm, EveryEdgeContinuesThePicture) {
-  constexpr double TIMES[] = {0.0, 5.0, 10.5, 15.0, 19.9};
-  const DecodedMedia film = decode_media(FIRST / "dance.avi", TIMES);
-  ASSERT_EQ(film.pictures.size(), std::size(TIMES));
-  constexpr int INWARD = 8;  // neighbouring lines that show the picture's own variation near an edge
-  for (const DecodedPicture& picture : film.pictures) {
-    ASSERT_EQ(picture.width, FILM_WIDTH);
-    for (const bool columns : {false, true}) {
-      const int last = (columns ? picture.width : picture.height) - 1;
-      for (const int edge : {0, last}) {
-        const int inward = edge == 0 ? 1 : -1;
-        double variation = 0;
-        for (int k = 1; k <= INWARD; ++k) {
-          const int line = edge + k * inward;
-          variation = std::max(variation, line_difference(picture, columns, line, line + inward));
+  constexpr int OUTER_LINES = 4;
+  constexpr int INNER_FROM = 8;
+  constexpr int INNER_TO = 16;
+  constexpr double UNSEEN = 5;  // levels
+  for (const FilmFile& film : FILMS) {
+    SCOPED_TRACE(film.name);
+    const DecodedMedia decoded = decode_media(FIRST / film.name, FILM_TIMES);
+    ASSERT_EQ(decoded.pictures.size(), std::size(FILM_TIMES));
+    for (const DecodedPicture& picture : decoded.pictures) {
+      ASSERT_EQ(picture.width, FILM_WIDTH);
+      ASSERT_EQ(picture.height, FILM_HEIGHT);
+      for (const bool columns : {false, true}) {
+        const int last = (columns ? picture.width : picture.height) - 1;
+        for (const int edge : {0, last}) {
+          const int inward = edge == 0 ? 1 : -1;
+          std::array<double, 3> low{255, 255, 255};
+          std::array<double, 3> high{};
+          for (int k = INNER_FROM; k <= INNER_TO; ++k) {
+            const std::array<double, 3> mean = line_mean(picture, columns, edge + k * inward);
+            for (std::size_t c = 0; c < 3; ++c) {
+              low[c] = std::min(low[c], mean[c]);
+              high[c] = std::max(high[c], mean[c]);
+            }
+          }
+          for (int k = 0; k < OUTER_LINES; ++k) {
+            const int line = edge + k * inward;
+            const std::array<double, 3> mean = line_mean(picture, columns, line);
+            for (std::size_t c = 0; c < 3; ++c) {
+              const double allowance = high[c] - low[c] + UNSEEN;
+              EXPECT_GE(mean[c], low[c] - allowance) << (columns ? "column " : "row ") << line << ", channel " << c
+                                                     << " at " << picture.time / 1e9 << " s";
+              EXPECT_LE(mean[c], high[c] + allowance) << (columns ? "column " : "row ") << line << ", channel " << c
+                                                      << " at " << picture.time / 1e9 << " s";
+            }
+          }
         }
-        // One level more for the film's JPEG coding.
-        EXPECT_LE(line_difference(picture, columns, edge, edge + inward), variation + 1)
-            << (columns ? "column " : "row ") << edge << " at " << picture.time / 1e9 << " s";
       }
     }
   }
@@ -354,23 +383,30 @@ TEST(DataSetFilm, PrerollsInAPlaybinAndShowsAPicture) {
   EXPECT_GT(brightest - darkest, 100);
 }
 
-TEST(DataSetFilm, TheWebCopyShowsTheSamePicture) {
-  const std::vector<uint8_t> desktop = first_picture("dance.avi");
-  const std::vector<uint8_t> web = first_picture("dance.webm");
-  ASSERT_EQ(desktop.size(), static_cast<std::size_t>(FILM_WIDTH) * FILM_HEIGHT * 4);
-  ASSERT_EQ(web.size(), desktop.size());
-  // Encoded again, so not to the byte: close on average, nowhere far off.
-  double difference = 0;
-  int largest = 0;
-  for (std::size_t i = 0; i < web.size(); ++i) {
-    if (i % 4 != 3) {
-      const int d = std::abs(int{web[i]} - int{desktop[i]});
-      difference += d;
-      largest = std::max(largest, d);
+// Encoded again, so not to the byte: every picture across the film close on
+// average to the desktop's, and nowhere far off.
+TEST(DataSetFilm, TheWebCopyShowsTheSamePictures) {
+  const DecodedMedia desktop = decode_media(FIRST / "dance.avi", FILM_TIMES);
+  const DecodedMedia web = decode_media(FIRST / "dance.webm", FILM_TIMES);
+  ASSERT_EQ(desktop.pictures.size(), std::size(FILM_TIMES));
+  ASSERT_EQ(web.pictures.size(), std::size(FILM_TIMES));
+  for (std::size_t i = 0; i < std::size(FILM_TIMES); ++i) {
+    const std::vector<uint32_t>& a = desktop.pictures[i].pixels;
+    const std::vector<uint32_t>& b = web.pictures[i].pixels;
+    ASSERT_EQ(a.size(), static_cast<std::size_t>(FILM_WIDTH) * FILM_HEIGHT);
+    ASSERT_EQ(b.size(), a.size());
+    double difference = 0;
+    int largest = 0;
+    for (std::size_t p = 0; p < a.size(); ++p) {
+      for (int shift : {0, 8, 16}) {
+        const int d = std::abs(static_cast<int>((a[p] >> shift) & 0xFF) - static_cast<int>((b[p] >> shift) & 0xFF));
+        difference += d;
+        largest = std::max(largest, d);
+      }
     }
+    EXPECT_LT(difference / (3.0 * static_cast<double>(a.size())), 2.0) << "at " << FILM_TIMES[i] << " s";
+    EXPECT_LT(largest, 40) << "at " << FILM_TIMES[i] << " s";
   }
-  EXPECT_LT(difference / (static_cast<double>(web.size()) * 3 / 4), 2.0);
-  EXPECT_LT(largest, 40);
 }
 
 }  // namespace

@@ -39,8 +39,14 @@ package_build_and_check() {
   [ "$(zcat "$scratch/root/usr/share/doc/tuk/changelog.gz" | dpkg-parsechangelog -l - -S Version)" = "$version" ] ||
     fail "the changelog's last entry is not $version"
 
-  lintian "$deb" >"$scratch/lintian.log" 2>&1 || true
-  if grep -E '^(E|W): ' "$scratch/lintian.log"; then
-    fail "lintian reports errors or warnings"
+  # Status 0 only when lintian checked the package to the end and found no
+  # error or warning; 2 when it found some; anything else (1 for its own
+  # errors, 127 when it is missing) means it did not finish.
+  local lintian_status=0
+  lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 || lintian_status=$?
+  if [ "$lintian_status" != 0 ]; then
+    cat "$scratch/lintian.log" >&2
+    [ "$lintian_status" != 2 ] || fail "lintian reports errors or warnings"
+    fail "lintian did not finish: status $lintian_status"
   fi
 }

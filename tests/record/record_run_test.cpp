@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -69,6 +70,9 @@ struct Launch {
   std::vector<std::pair<std::string, std::string>> environment;  // set on top of the headless one
   rlim_t file_size_limit = RLIM_INFINITY;
   bool stderr_unread = false;  // standard error a pipe whose reader has gone
+  // Standard error a full pipe: tuk's first line waits there until Tuk::wait
+  // reads it, so that a run with something to say cannot end before then.
+  bool stderr_held = false;
 };
 
 struct Finished {
@@ -85,6 +89,9 @@ class Tuk {
       argv.push_back(arg.c_str());
     }
     argv.push_back(nullptr);
+    if (launch.stderr_held) {
+      fill_held_pipe();
+    }
     pid_ = fork();
     if (pid_ == 0) {
       if (chdir(directory.c_str()) != 0) {
@@ -101,7 +108,7 @@ class Tuk {
       }
       const rlimit limit{launch.file_size_limit, launch.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
-      int err = open(err_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int err = launch.stderr_held ? held_[1] : open(err_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (launch.stderr_unread) {
         int pipe_ends[2];
         if (pipe(pipe_ends) != 0) {
@@ -114,6 +121,9 @@ class Tuk {
       execv(TUK_BINARY, const_cast<char* const*>(argv.data()));
       _exit(127);
     }
+    if (held_[1] >= 0) {
+      close(held_[1]);
+    }
   }
   Tuk(const Tuk&) = delete;
   Tuk& operator=(const Tuk&) = delete;
@@ -122,35 +132,76 @@ class Tuk {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    if (held_[0] >= 0) {
+      close(held_[0]);
+    }
   }
 
   void send(int signal) const { kill(pid_, signal); }
 
+  // Reads a held standard error as it comes, so that tuk goes on, until tuk
+  // has ended; then its exit status and what it wrote.
   Finished wait() {
     int raw = 0;
-    waitpid(pid_, &raw, 0);
-    pid_ = -1;
     Finished finished;
+    if (held_[0] >= 0) {
+      std::string held;
+      while (waitpid(pid_, &raw, WNOHANG) == 0) {
+        pollfd readable{held_[0], POLLIN, 0};
+        if (poll(&readable, 1, 100) > 0) {
+          read_available(held);
+        }
+      }
+      read_available(held);  // what the last writes left; the pipe is non-blocking by now
+      finished.err = held.substr(std::min(held.size(), held_filler_));
+    } else {
+      waitpid(pid_, &raw, 0);
+      finished.err = read_text(err_file_);
+    }
+    pid_ = -1;
     finished.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
-    finished.err = read_text(err_file_);
     return finished;
   }
 
  private:
+  // A pipe whose buffer is full of newlines: a writer then waits for room.
+  void fill_held_pipe() {
+    if (pipe2(held_.data(), O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "no pipe";
+      return;
+    }
+    fcntl(held_[1], F_SETFL, O_NONBLOCK);
+    const std::string filler(4096, '\n');
+    for (ssize_t wrote = 0; (wrote = write(held_[1], filler.data(), filler.size())) > 0;) {
+      held_filler_ += static_cast<std::size_t>(wrote);
+    }
+    fcntl(held_[1], F_SETFL, 0);  // tuk's writes wait for room
+    fcntl(held_[0], F_SETFL, O_NONBLOCK);
+  }
+
+  void read_available(std::string& held) const {
+    char buffer[4096];
+    for (ssize_t got = 0; (got = read(held_[0], buffer, sizeof buffer)) > 0;) {
+      held.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+
   std::filesystem::path err_file_;
   pid_t pid_ = -1;
+  std::array<int, 2> held_{-1, -1};  // read and write end of a held standard error
+  std::size_t held_filler_ = 0;
 };
 
 // The scene code in this process, stepped on the virtual clock as a
 // recording steps it, from the same data set.
 class SceneReference {
  public:
-  explicit SceneReference(const std::filesystem::path& data_directory) {
+  explicit SceneReference(const std::filesystem::path& data_directory, int fps = FPS) {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(data_directory);
     asset_source.data_dirs = {data_directory.string()};  // for the pictures of later stages
     ShowSettings settings;
-    settings.fps = FPS;
+    settings.fps = fps;
     show_ = show_start(settings);
     std::filesystem::current_path(previous);
   }
@@ -412,6 +463,46 @@ INSTANTIATE_TEST_SUITE_P(Formats, RecordFormatTest,
                            return std::string(format.param.name).substr(5);
                          });
 
+// --quality: each level's pictures at least as close to the scenes as that
+// level holds them, and the files larger level by level. One format is
+// enough: the level reaches the encoder by the same road for both (the
+// command line, the recording's settings, the encoder's table of levels),
+// and .mp4's constant quantizer shows it in every picture. The least
+// recording that shows it: one frame a second, at the default scale (at
+// scale 1, 4:2:0 chroma costs every level alike and hides the difference).
+TEST_F(RecordRunTest, EachQualityLevelReachesItsFloorAndTheSizesRise) {
+  constexpr int QUALITY_FPS = 1;
+  SceneReference scenes(data, QUALITY_FPS);
+  std::vector<std::vector<uint32_t>> expected;
+  for (double t : SCENE_TIMES) {
+    expected.push_back(scenes.frame(record_frame_at(t, QUALITY_FPS), SCALE));
+  }
+  // The least PSNR over SCENE_TIMES of the miniature set's flat pictures,
+  // far above the real set's: low 55.4 dB, medium 61.3, high 63.6. High's
+  // floor lies above what medium reaches.
+  struct Level {
+    const char* name;
+    double psnr_floor;
+  };
+  constexpr Level LEVELS[] = {{"low", 53}, {"medium", 59}, {"high", 62.5}};
+  std::vector<std::uintmax_t> sizes;
+  for (const Level& level : LEVELS) {
+    const std::filesystem::path file = out / (std::string(level.name) + ".mp4");
+    const Finished finished = run({"--record", file.string(), "--quality", level.name, "--fps",
+                                   std::to_string(QUALITY_FPS), "--scale", std::to_string(SCALE)});
+    ASSERT_EQ(finished.status, 0) << level.name << ": " << finished.err;
+    sizes.push_back(std::filesystem::file_size(file));
+    const DecodedMedia media = decode_media(file, SCENE_TIMES);
+    ASSERT_EQ(media.pictures.size(), std::size(SCENE_TIMES)) << level.name;
+    for (std::size_t i = 0; i < std::size(SCENE_TIMES); ++i) {
+      EXPECT_GE(psnr(media.pictures[i].pixels, expected[i]), level.psnr_floor)
+          << level.name << " at " << SCENE_TIMES[i] << " s";
+    }
+  }
+  EXPECT_LT(sizes[0], sizes[1]) << "low against medium";
+  EXPECT_LT(sizes[1], sizes[2]) << "medium against high";
+}
+
 TEST_F(RecordRunTest, StillIsTheFrameARecordingShowsThen) {
   SceneReference scenes(data);
   struct Case {
@@ -518,8 +609,26 @@ bool under_way(const std::filesystem::path& file, std::uintmax_t bytes) {
   return false;
 }
 
+// The data set with a closing picture that cannot be decoded: a still or
+// recording past 80 s says so on standard error in the middle of its work
+// (held there by Launch::stderr_held until the test reads it). Made once.
+std::filesystem::path broken_closing_picture_set(const std::filesystem::path& data) {
+  const std::filesystem::path set = data.parent_path() / "broken-closing-picture";
+  if (!std::filesystem::exists(set)) {
+    std::filesystem::create_directories(set);
+    for (const auto& entry : std::filesystem::directory_iterator(data)) {
+      if (entry.path().filename() != "right.png") {
+        std::filesystem::create_symlink(entry.path(), set / entry.path().filename());
+      }
+    }
+    std::ofstream(set / "right.png") << "not a picture";
+  }
+  return set;
+}
+
 // Runs tuk and, with a signal, sends it once the temporary file is there
-// (for a recording, once something is written into it).
+// (for a recording, once something is written into it). A run that cannot
+// end before it is signalled (a held standard error) makes this no race.
 Finished run_until(const Launch& launch, const std::filesystem::path& data, const std::filesystem::path& file,
                    int signal, std::uintmax_t bytes) {
   Tuk tuk(launch, data);
@@ -534,21 +643,22 @@ Finished run_until(const Launch& launch, const std::filesystem::path& data, cons
   return tuk.wait();
 }
 
-// Every ending but SIGKILL, of a recording and of a still, leaves the earlier
-// file as it was and nothing beside it.
-// Standard error without the recording's progress lines ("tuk: recording FILE: ...").
-std::string without_progress(const std::string& err, const std::filesystem::path& file) {
+// Standard error without the recording's progress lines ("tuk: recording
+// FILE: ...") and the broken closing picture's line.
+std::string ending_lines(const std::string& err, const std::filesystem::path& file) {
   const std::string progress = "tuk: recording " + file.string() + ": ";
   std::string kept;
   std::istringstream lines(err);
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind(progress, 0) != 0) {
+    if (line.rfind(progress, 0) != 0 && line.rfind("tuk: right.png: ", 0) != 0) {
       kept += line + '\n';
     }
   }
   return kept;
 }
 
+// Every ending but SIGKILL, of a recording and of a still, leaves the earlier
+// file as it was and nothing beside it.
 TEST_F(RecordRunTest, EveryEndingLeavesTheEarlierFileAloneAndNoTemporaryFile) {
   struct Ending {
     const char* what;
@@ -582,17 +692,21 @@ TEST_F(RecordRunTest, EveryEndingLeavesTheEarlierFileAloneAndNoTemporaryFile) {
       const std::filesystem::path file = out / (still ? "moment.png" : "show.mp4");
       std::ofstream(file) << "an earlier file";
       Launch launch;
-      // Late and at a high rate, a still steps the scenes for seconds.
-      launch.args = still ? std::vector<std::string>{"--still", "99.9", file.string(), "--fps", "240"}
+      // A recording takes seconds after its first bytes. A still would be
+      // quicker than the test on a fast machine: it waits at its line about
+      // the closing picture, at 80 s, until the signal is sent.
+      launch.args = still ? std::vector<std::string>{"--still", "90", file.string(), "--fps", "5"}
                           : std::vector<std::string>{"--record", file.string(), "--fps", "5", "--scale", "1"};
       launch.file_size_limit = e.file_size_limit;
-      const Finished finished = run_until(launch, data, file, e.signal, still ? 0 : 1);
+      launch.stderr_held = still;
+      const Finished finished =
+          run_until(launch, still ? broken_closing_picture_set(data) : data, file, e.signal, still ? 0 : 1);
       const std::string message = with_name(still ? e.still_message : e.record_message, file);
       const std::string where = std::string(e.what) + (still ? ", still" : ", recording");
       EXPECT_EQ(finished.status, e.status) << where << ": " << finished.err;
       if (!message.empty()) {
         // A slow machine may report progress before the ending; the ending is one line.
-        const std::string err = without_progress(finished.err, file);
+        const std::string err = ending_lines(finished.err, file);
         EXPECT_EQ(err.rfind(message, 0), 0u) << where << ": " << finished.err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << where << ": " << finished.err;
       }
@@ -608,8 +722,9 @@ TEST_F(RecordRunTest, EveryEndingLeavesTheEarlierFileAloneAndNoTemporaryFile) {
 TEST_F(RecordRunTest, LeftoverOfAKilledRunIsLeftAloneAndNeverTakenForAResult) {
   const std::filesystem::path file = out / "moment.png";
   Launch launch;
-  launch.args = {"--still", "99.9", file.string(), "--fps", "240"};
-  EXPECT_EQ(run_until(launch, data, file, SIGKILL, 0).status, -SIGKILL);
+  launch.args = {"--still", "90", file.string(), "--fps", "5"};
+  launch.stderr_held = true;  // the still waits at 80 s until killed
+  EXPECT_EQ(run_until(launch, broken_closing_picture_set(data), file, SIGKILL, 0).status, -SIGKILL);
   const std::vector<std::string> leftover = directory_names(out);
   ASSERT_EQ(leftover.size(), 1u);
   EXPECT_EQ(leftover.front().rfind(".moment.png.", 0), 0u) << leftover.front();

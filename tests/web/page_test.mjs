@@ -1,12 +1,14 @@
 // The web page in Debian's Chromium, headless, served on 127.0.0.1:
 //   node --test tests/web/page_test.mjs
-// with TUK_SITE (the built site), TUK_BINARY (a native tuk of the same tree)
-// and TUK_DATA (the data set it reads) in the environment; tools/web.sh
-// --test sets them. The still view must give the very pixels `tuk --still`
-// writes; the live show must run, sound and hand over to the film; a
-// missing picture is named and the show goes on.
+// with TUK_SITE (the built site), TUK_BINARY (a native tuk of the same tree),
+// TUK_MODULE_WAV (its tuk_module_wav) and TUK_DATA (the data set they read)
+// in the environment; tools/web.sh --test sets them. The still view must give
+// the very pixels `tuk --still` writes (the film's within a tolerance); the
+// live show must run on the page's clock, play the tune libopenmpt renders
+// natively, even while the main thread is busy, and hand over to the film; a
+// missing picture is named and the show goes on; the timedemo must measure.
 import {execFile} from "node:child_process";
-import {mkdtempSync, rmSync} from "node:fs";
+import {mkdtempSync, readFileSync, rmSync} from "node:fs";
 import {tmpdir} from "node:os";
 import {join} from "node:path";
 import assert from "node:assert/strict";
@@ -18,6 +20,7 @@ import {serveSite, siteAddress} from "../../tools/web_serve.mjs";
 const run = promisify(execFile);
 const site = process.env.TUK_SITE;
 const tuk = process.env.TUK_BINARY;
+const moduleWav = process.env.TUK_MODULE_WAV;
 const dataSet = process.env.TUK_DATA;
 const scratch = mkdtempSync(join(tmpdir(), "tuk-web-"));
 
@@ -32,7 +35,7 @@ let server;
 let base;
 
 before(async () => {
-  assert.ok(site && tuk && dataSet, "TUK_SITE, TUK_BINARY and TUK_DATA must be set");
+  assert.ok(site && tuk && moduleWav && dataSet, "TUK_SITE, TUK_BINARY, TUK_MODULE_WAV and TUK_DATA must be set");
   server = await serveSite(site);
   base = siteAddress(server);
   browser = await chromium.launch({executablePath: "/usr/bin/chromium", args: CHROMIUM_FLAGS});
@@ -70,12 +73,36 @@ function firstDifference(a, b, width) {
   return `sizes ${a.length} and ${b.length}`;
 }
 
+// The peak signal-to-noise ratio between two pictures' RGB bytes, in dB.
+function psnr(a, b) {
+  let squares = 0;
+  for (let i = 0; i < a.length; ++i) {
+    squares += (a[i] - b[i]) ** 2;
+  }
+  return 10 * Math.log10((255 * 255 * a.length) / squares);
+}
+
+// The page draws the film with the browser's VP9 decoder and scaler from
+// dance.webm, the desktop from dance.avi (motion JPEG) through GStreamer:
+// measured 25.8 dB apart at 110 s at scale 1, in every run. Nearly all of it
+// is one difference of convention: Chromium reads the web copy's YUV as
+// studio range and stretches it, where GStreamer (and ffmpeg) read the
+// JPEG's as full range; ffmpeg decoding the web copy as studio range comes
+// within 42.3 dB of the page. The film's frames a frame period either side
+// are 21.4 and 22.1 dB from the page, a page that draws nothing 4.1 dB:
+// 24 dB tells the right picture from those, with room for changes in how the
+// desktop converts the film's pictures.
+const FILM_LEAST_PSNR = 24;
+
 describe("the still view", () => {
-  // Moments on both sides of the picture changes, at the default clock.
-  const STILLS = [[0, 1], [5, 1], [19.99, 1], [20.02, 1], [47.3, 1], [75, 1], [99.9, 1], [5, 2], [47.3, 2],
-                  [99.9, 2]];
-  for (const [seconds, scale] of STILLS) {
-    test(`?still=${seconds}&scale=${scale} gives the pixels of tuk --still`, async () => {
+  // Moments on both sides of the picture changes, at the default clock, bit
+  // for bit (the first is the first scene frame: an opaque canvas starts
+  // black, as the show's frame 0 is); then a moment of the film.
+  const STILLS = [[0.02, 1], [5, 1], [19.99, 1], [20.02, 1], [47.3, 1], [75, 1], [99.9, 1], [5, 2], [47.3, 2],
+                  [99.9, 2], [110, 1, FILM_LEAST_PSNR]];
+  for (const [seconds, scale, leastPsnr] of STILLS) {
+    const agreement = leastPsnr === undefined ? "pixels" : `picture to ${leastPsnr} dB PSNR`;
+    test(`?still=${seconds}&scale=${scale} gives tuk --still's ${agreement}`, async () => {
       const reference = join(scratch, `still_${seconds}_${scale}.png`);
       const shot = join(scratch, `page_${seconds}_${scale}.png`);
       const native = run(tuk, ["--still", String(seconds), reference, "--scale", String(scale), "--data", dataSet]);
@@ -86,7 +113,15 @@ describe("the still view", () => {
       await page.context().close();
       await native;
       const [expected, got] = await Promise.all([rgbOf(reference), rgbOf(shot)]);
-      assert.ok(expected.equals(got), `the page differs from tuk --still: ${firstDifference(expected, got, 512 * scale)}`);
+      if (leastPsnr === undefined) {
+        assert.ok(expected.equals(got),
+                  `the page differs from tuk --still: ${firstDifference(expected, got, 512 * scale)}`);
+      } else {
+        assert.equal(got.length, expected.length);
+        const measured = psnr(expected, got);
+        console.log(`the film at ${seconds} s: ${measured.toFixed(2)} dB from tuk --still`);
+        assert.ok(measured >= leastPsnr, `the page is ${measured.toFixed(2)} dB from tuk --still`);
+      }
     });
   }
 });
@@ -138,8 +173,77 @@ function assertSceneHalves(shot) {
   assert.equal(shareOf(shot, [530, 0, 1024, 120], WHITE), 1, "the right half is not white above the picture");
 }
 
+// The tune as tuk_module_wav renders it natively, with the desktop's library
+// and settings, once through: its rate and its samples, interleaved stereo.
+async function tuneRenderedNatively() {
+  const wav = join(scratch, "tune.wav");
+  await run(moduleWav, [join(dataSet, "kelvra.mod"), wav]);
+  const bytes = readFileSync(wav);
+  let chunk = 12;
+  while (bytes.toString("latin1", chunk, chunk + 4) !== "data") {
+    chunk += 8 + bytes.readUInt32LE(chunk + 4);
+  }
+  const samples = new Float32Array(bytes.readUInt32LE(chunk + 4) / 2);
+  for (let i = 0; i < samples.length; ++i) {
+    samples[i] = bytes.readInt16LE(chunk + 8 + 2 * i) / 32767;
+  }
+  return {rate: bytes.readUInt32LE(24), samples};
+}
+
+// The most the page's frames may differ from the native tune's, as the RMS
+// of the difference over the RMS of the tune (the native copy is rounded to
+// 16 bits, an RMS of 8.8e-6 by itself; measured: 0.00017).
+const TUNE_MOST_ERROR = 0.002;
+
+// What the page's audio worklet played last, against the same frames of the
+// tune rendered natively: played at the rate it was rendered at, the
+// desktop's, without a frame of silence for want of sound, the same sound.
+async function assertPlaysTheTune(page, tune, when) {
+  const probe = await page.evaluate(async () => {
+    const played = await tukPage.soundProbe();
+    return played && {...played, samples: Array.from(played.samples), at: performance.now() / 1000};
+  });
+  assert.ok(probe, "the page has no sound output");
+  const frames = probe.samples.length / 2;
+  const first = 2 * (probe.played - frames);
+  assert.ok(first >= 0 && first + probe.samples.length <= tune.samples.length, `${probe.played} frames played`);
+  let difference = 0;
+  let level = 0;
+  for (let i = 0; i < probe.samples.length; ++i) {
+    difference += (probe.samples[i] - tune.samples[first + i]) ** 2;
+    level += tune.samples[first + i] ** 2;
+  }
+  const error = Math.sqrt(difference / level);
+  console.log(`${when}: the tune's ${(probe.played / tune.rate).toFixed(2)} s played at ${probe.outputRate} Hz, ` +
+              `${probe.silentFrames} frames of silence, ${error.toFixed(5)} from the native tune`);
+  assert.equal(probe.rate, tune.rate, "the tune is rendered at another rate than the desktop's");
+  assert.equal(probe.outputRate, probe.rate, "the tune plays at another rate than it is rendered at");
+  assert.equal(probe.silentFrames, 0, "the worklet played silence for want of sound");
+  assert.ok(Math.sqrt(level / probe.samples.length) > 0.01, "the native tune is silent there");
+  assert.ok(error <= TUNE_MOST_ERROR, `the page's sound is ${error.toFixed(5)} from the native tune`);
+  return probe;
+}
+
+// Busies the page's main thread `busy` ms out of every `period` ms for `seconds`.
+async function busyMainThread(page, busy, period, seconds) {
+  await page.evaluate(async ([busyMs, periodMs, totalMs]) => {
+    const end = performance.now() + totalMs;
+    for (let start = performance.now(); start < end; start += periodMs) {
+      while (performance.now() < start + busyMs) {
+        // a long task
+      }
+      await new Promise((resolve) => setTimeout(resolve, Math.max(0, start + periodMs - performance.now())));
+    }
+  }, [busy, period, seconds * 1000]);
+}
+
 describe("the live show", () => {
-  test("starts on a click, runs on the page's clock, draws the scenes and sounds", async () => {
+  let tune;
+  before(async () => {
+    tune = await tuneRenderedNatively();
+  });
+
+  test("starts on a click, runs on the page's clock, draws the scenes and plays the tune", async () => {
     const page = await openPage();
     await page.goto(base);
     await page.locator("#play").waitFor({state: "visible"});
@@ -149,15 +253,34 @@ describe("the live show", () => {
                                      (time) => time !== undefined);
     console.log(`start card with its title ${shown.toFixed(0)} ms after the page was opened`);
     await page.click("#play");
-    const first = await waitForValue(page, () => tukPage.runningTime(), (t) => t > 1);
+    await waitForValue(page, () => tukPage.runningTime(), (t) => t > 1);
     const shot = await screenshotOf(page);
     assertSceneHalves(shot);
     // The title on the right: the picture at (265, 128) is drawn.
     assert.ok(shareOf(shot, [530, 256, 1024, 768], WHITE) < 0.9, "no picture on the right");
-    const level = await waitForValue(page, () => tukPage.soundLevel(), (l) => l > 0.01);
-    assert.ok(level < 1, `sound level ${level}`);
-    const later = await waitForValue(page, () => tukPage.runningTime(), (t) => t > first + 1);
-    assert.ok(later > first);
+    // The running time and the tune keep the page's own clock.
+    const clockNow = () => [tukPage.runningTime(), performance.now() / 1000];
+    const [shownFrom, pageFrom] = await page.evaluate(clockNow);
+    const heard = await assertPlaysTheTune(page, tune, "first");
+    await page.waitForTimeout(5000);
+    const [shownTo, pageTo] = await page.evaluate(clockNow);
+    const heardLater = await assertPlaysTheTune(page, tune, "later");
+    const paces = {"running time": (shownTo - shownFrom) / (pageTo - pageFrom),
+                   "tune": (heardLater.played - heard.played) / tune.rate / (heardLater.at - heard.at)};
+    for (const [what, pace] of Object.entries(paces)) {
+      console.log(`the ${what} advanced ${pace.toFixed(3)} s a second of the page's clock`);
+      assert.ok(Math.abs(pace - 1) <= 0.1, `the ${what} advanced ${pace} s a second of the page's clock`);
+    }
+    await page.context().close();
+  });
+
+  test("plays the tune on while the main thread is busy 150 ms of every 400 ms", async () => {
+    const page = await openPage();
+    await page.goto(base);
+    await page.click("#play");
+    await waitForValue(page, () => tukPage.runningTime(), (t) => t > 1);
+    await busyMainThread(page, 150, 400, 10);
+    await assertPlaysTheTune(page, tune, "after 10 s of a busy main thread");
     await page.context().close();
   });
 
@@ -187,8 +310,10 @@ describe("a missing picture", () => {
     await page.goto(`${siteAddress(partial)}?start=19`);
     await page.click("#play");
     await waitForValue(page, () => tukPage.runningTime(), (t) => t > 22);
-    assert.ok(page.consoleLines.some((line) => line.includes("creds.png")),
-              `no console line names creds.png:\n${page.consoleLines.join("\n")}`);
+    // As the desktop writes them: the name on standard output, the reason on standard error.
+    for (const line of ["creds.png", "tuk: creds.png: not found or unreadable"]) {
+      assert.ok(page.consoleLines.includes(line), `no console line "${line}":\n${page.consoleLines.join("\n")}`);
+    }
     // The credits' stage goes on without them: the right half stays white
     // where their picture would be.
     const shot = await screenshotOf(page);
@@ -200,6 +325,20 @@ describe("a missing picture", () => {
   });
 });
 
+// The steps a headless timedemo times: all but the presentation.
+const TIMED_STEPS = ["background", "picture", "snowfall", "scroller", "conversion"];
+
+// A timedemo report's frames, wall time and each step's median and 99th
+// percentile; what is not a number reads NaN, which no check accepts.
+function timedemoFigures(report) {
+  const figures = {frames: Number(/^frames drawn: (\S+)$/m.exec(report)?.[1]),
+                   wall: Number(/^wall time: (\S+) s$/m.exec(report)?.[1]), steps: {}};
+  for (const [, step, median, slowest] of report.matchAll(/^(\w+) +(\S+) +(\S+)$/gm)) {
+    figures.steps[step] = [Number(median), Number(slowest)];
+  }
+  return figures;
+}
+
 describe("the timedemo", () => {
   test("draws the 100 s of scenes and reports, beside the native timedemo", async () => {
     // One after the other: run together, each would take the other's core.
@@ -210,8 +349,15 @@ describe("the timedemo", () => {
     const report = await page.locator("#report").textContent();
     await page.context().close();
     console.log("page:\n" + report + "\nnative:\n" + stdout);
-    const frames = /frames drawn: (\d+)/.exec(report);
-    assert.ok(frames, report);
-    assert.equal(frames[1], /frames drawn: (\d+)/.exec(stdout)[1]);
+    const [pageFigures, nativeFigures] = [report, stdout].map(timedemoFigures);
+    assert.ok(pageFigures.frames > 0 && pageFigures.frames === nativeFigures.frames,
+              `frames drawn: ${pageFigures.frames} on the page, ${nativeFigures.frames} natively`);
+    for (const [side, figures] of [["page", pageFigures], ["native", nativeFigures]]) {
+      assert.ok(figures.wall > 0, `${side}: wall time ${figures.wall}`);
+      for (const step of TIMED_STEPS) {
+        const [median, slowest] = figures.steps[step] ?? [];
+        assert.ok(median > 0 && slowest >= median, `${side}: ${step}: median ${median}, 99th percentile ${slowest}`);
+      }
+    }
   });
 });

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# no_display_test.sh TUK [LIMIT]: with no X11 or Wayland server to reach, tuk
-# says why in one line on standard error and ends with status 1 within LIMIT
-# seconds (1 unless given), in a session with a runtime directory (holding no
-# Wayland socket) and without one. The sanitizer build, far slower to start,
-# gives a limit that only catches a hang.
+# no_display_test.sh TUK: with no X11 or Wayland server to reach, tuk says
+# why in one line on standard error and ends with status 1, in a session with
+# a runtime directory (holding no Wayland socket) and without one. The bound
+# only catches a hang: a sanitizer build beside other tests can take seconds
+# to start.
 set -euo pipefail
 tuk=$1
-limit=${2:-1}
+limit=60
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 

@@ -15,15 +15,6 @@
 #   stop_signal   SIGTERM while the box is up
 set -euo pipefail
 
-# Polls (up to about 10 s) until the command succeeds.
-wait_until() {
-  for _ in $(seq 200); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.05
-  done
-  return 1
-}
-
 # The main thread waits in a system call (read, poll, recvmsg, ppoll) and has
 # for a while: with the server stopped, it waits on the server.
 main_waits() {
@@ -37,16 +28,8 @@ main_waits() {
 
 box() { "$x11_tool" find hhahahah; }
 
-fail() {
-  echo "FAIL: $scenario, run $run: $*" >&2
-  cat "$scratch/err" >&2
-  exit 1
-}
-
 one_run() {
-  SDL_AUDIODRIVER=dummy "$tuk" --windowed --data "$data" 2>"$scratch/err" &
-  tuk_pid=$!
-  wait_until xdotool search --onlyvisible --name '^tuk$' || fail "no window"
+  start_tuk "$tuk" --windowed --data "$data"
   case $scenario in
     main_random)
       sleep "0.$((RANDOM % 10))"
@@ -74,16 +57,8 @@ one_run() {
     stop_signal) kill -TERM "$tuk_pid" ;;
     *) xdotool windowfocus --sync "$(box)" key Return ;;
   esac
-  # The box limit is a minute: anything near it is a hang.
-  for _ in $(seq 100); do
-    kill -0 "$tuk_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$tuk_pid" 2>/dev/null && fail "still running 10 s after the box"
-  local status=0
-  wait "$tuk_pid" || status=$?
-  tuk_pid=""
-  [ "$status" = 70 ] || fail "status $status"
+  # The box closes by itself after a minute: the wait's bound is well below it.
+  ended_with 70 "the box answered or gone"
   local lines
   lines=$(grep -c '^hhahahah: We are very pleased to see our intro crash$' "$scratch/err" || true)
   [ "$lines" = 1 ] || fail "the crash line $lines times"
@@ -94,7 +69,12 @@ if [ "${1:-}" = --runs ]; then
   # server with_xvfb.sh started.
   tuk=$2 x11_tool=$3 thread_signal=$4 data=$5 scenario=$6
   scratch=$(mktemp -d)
-  tuk_pid=""
+  source "$(dirname "$0")/tuk_test_lib.sh"
+  fail() {
+    echo "FAIL: $scenario, run $run: $*" >&2
+    cat "$scratch/err" >&2
+    exit 1
+  }
   cleanup() {
     [ -z "$tuk_pid" ] || kill -9 "$tuk_pid" 2>/dev/null || true
     kill -CONT "$XVFB_PID" 2>/dev/null || true # display_gone has ended it

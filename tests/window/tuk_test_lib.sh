@@ -22,32 +22,56 @@ isolate_tuk() {
   unset TUK_DATA
 }
 
-# Polls `command` until its output is `expected` (about 10 s at most).
-wait_for() {
-  local expected=$1 output=""
-  shift
-  for _ in $(seq 200); do
-    output=$("$@" 2>/dev/null || true)
-    [ "$output" = "$expected" ] && return 0
+# Every wait below ends as soon as what it waits for happens; this bound
+# only ends a wait for something that never comes. It is generous, for a
+# machine busy with other tests (a window can take seconds to come), and
+# below the minute after which tuk's crash box closes by itself.
+WAIT_SECONDS=30
+
+# Runs the command (output discarded) until it succeeds, every 50 ms for
+# WAIT_SECONDS at most; fails (status 1) when it never does.
+wait_until() {
+  local deadline=$((SECONDS + WAIT_SECONDS))
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.05
   done
-  fail "$* gave '$output', expected '$expected'"
+}
+
+# Runs `command` until its output is `expected`, as wait_until.
+wait_for() {
+  local expected=$1 output="" deadline=$((SECONDS + WAIT_SECONDS))
+  shift
+  until output=$("$@" 2>/dev/null || true) && [ "$output" = "$expected" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "$* gave '$output', expected '$expected'"
+    sleep 0.05
+  done
 }
 
 # Starts tuk in the background (arguments: the command, run through env, so
-# VAR=value words may come first) and waits for its window (about 20 s at
-# most). xdotool's search ends with an X error when a window goes away while
-# it looks, as the first window SDL makes may: it looks again.
+# VAR=value words may come first) and waits for its window, `window`.
+# xdotool's search ends with an X error when a window goes away while it
+# looks, as the first window SDL makes may: it looks again.
 tuk_pid=""
 start_tuk() {
   env "$@" 2>"$scratch/err" &
   tuk_pid=$!
-  for _ in $(seq 400); do
-    window=$(xdotool search --onlyvisible --name '^tuk$' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && return 0
+  local deadline=$((SECONDS + WAIT_SECONDS))
+  until window=$(xdotool search --onlyvisible --name '^tuk$' 2>/dev/null | head -n 1) && [ -n "$window" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "no window named tuk"
     sleep 0.05
   done
-  fail "no window named tuk"
+}
+
+tuk_gone() { ! kill -0 "$tuk_pid" 2>/dev/null; }
+
+# Waits for tuk to end, then checks its exit status: ended_with STATUS WHAT.
+ended_with() {
+  wait_until tuk_gone || fail "$2: tuk still running"
+  local status=0
+  wait "$tuk_pid" || status=$?
+  tuk_pid=""
+  [ "$status" = "$1" ] || fail "$2: tuk ended with status $status"
 }
 trap '[ -n "$tuk_pid" ] && kill "$tuk_pid" 2>/dev/null; rm -rf "$scratch"' EXIT
 
@@ -59,18 +83,10 @@ geometry() {
 
 colour() { "$x11_tool" colour "$@"; }
 
-# Escape, then the run must end with status 0 (about 10 s at most).
+# Escape, then the run must end with status 0.
 quit_with_escape() {
   xdotool windowfocus --sync "$window" key Escape
-  for _ in $(seq 200); do
-    kill -0 "$tuk_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -0 "$tuk_pid" 2>/dev/null && fail "tuk still running after Escape"
-  local status=0
-  wait "$tuk_pid" || status=$?
-  tuk_pid=""
-  [ "$status" = 0 ] || fail "tuk ended with status $status"
+  ended_with 0 "Escape"
 }
 
 # Fails when FILE holds any of the PATHS (or where their links lead): a

@@ -17,19 +17,6 @@ scenario=$3
 scratch=$(mktemp -d)
 source "$(dirname "$0")/tuk_test_lib.sh"
 
-# Waits (about 5 s at most) for the demo to end with status 0.
-expect_clean_exit() {
-  for _ in $(seq 100); do
-    kill -0 "$tuk_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -0 "$tuk_pid" 2>/dev/null && fail "$1: tuk still running"
-  local status=0
-  wait "$tuk_pid" || status=$?
-  tuk_pid=""
-  [ "$status" = 0 ] || fail "$1: tuk ended with status $status"
-}
-
 background=$("$x11_tool" root 336699)
 
 start_tuk "$tuk"
@@ -51,11 +38,11 @@ case $scenario in
     wait_for 000000 "$x11_tool" colour 512 192 1 384
     [ "$("$x11_tool" colour 0 0 1024 192)" = "$background" ] || fail "the area above the window changed"
     xdotool key Escape
-    expect_clean_exit Escape
+    ended_with 0 Escape
     ;;
   close)
     "$x11_tool" close "$window"
-    expect_clean_exit "close request"
+    ended_with 0 "close request"
     ;;
   zoom)
     # The zoom sizes still hold after the video set-up's full screen.
@@ -84,7 +71,7 @@ case $scenario in
     rm -f "$changes"
     [ -z "$others" ] || fail "another key moved or sized the window: $others"
     xdotool key Escape
-    expect_clean_exit Escape
+    ended_with 0 Escape
     ;;
   *)
     fail "unknown scenario $scenario"

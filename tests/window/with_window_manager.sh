@@ -5,9 +5,9 @@ set -euo pipefail
 openbox --sm-disable >/dev/null 2>&1 &
 manager=$!
 trap 'kill "$manager" 2>/dev/null; wait "$manager" 2>/dev/null' EXIT
-# Ready once it names its check window on the root window.
+# Ready once it names its check window on the root window (30 s at most).
 ready=false
-for _ in $(seq 400); do
+for _ in $(seq 600); do
   if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
     ready=true
     break

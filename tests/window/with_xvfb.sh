@@ -18,7 +18,8 @@ Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$scratch/display
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 
-for _ in $(seq 100); do
+# Ready once it names its display (30 s at most, on a busy machine).
+for _ in $(seq 600); do
   grep -q . "$scratch/display" 2>/dev/null && break
   kill -0 "$server" 2>/dev/null || { cat "$scratch/xvfb.log" >&2; exit 1; }
   sleep 0.05
