@@ -1,5 +1,6 @@
 #include "platform/film_frames.h"
 
+#include "platform/gst_film_planes.h"
 #include "platform/gst_pointer.h"
 
 #include <gst/app/gstappsink.h>
@@ -175,6 +176,7 @@ uint64_t film_time(GstSample* sample) {
   return GST_CLOCK_TIME_IS_VALID(time) ? time : 0;
 }
 
+// The sample's picture converted and scaled to width x height.
 void copy_picture(GstSample* sample, std::vector<uint32_t>& picture, int width, int height) {
   GstVideoInfo info;
   GstVideoFrame frame;
@@ -182,15 +184,8 @@ void copy_picture(GstSample* sample, std::vector<uint32_t>& picture, int width, 
       !gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
     return;
   }
-  picture.resize(static_cast<std::size_t>(width) * height);
-  const int rows = std::min(height, GST_VIDEO_FRAME_HEIGHT(&frame));
-  const std::size_t row_bytes = static_cast<std::size_t>(std::min(width, GST_VIDEO_FRAME_WIDTH(&frame))) * 4;
-  const auto* source = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
-  const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
-  for (int y = 0; y < rows; ++y) {
-    std::memcpy(picture.data() + static_cast<std::size_t>(y) * width, source + static_cast<std::ptrdiff_t>(y) * stride,
-                row_bytes);
-  }
+  picture.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  film_picture_convert(gst_film_planes(frame), width, height, picture);
   gst_video_frame_unmap(&frame);
 }
 
@@ -199,10 +194,10 @@ void copy_picture(GstSample* sample, std::vector<uint32_t>& picture, int width, 
 void film_frames_close(FilmFrames* film) { std::unique_ptr<FilmFrames> closing(film); }
 
 FilmFramesHandle film_frames_open(const char* path, int width, int height, std::string* error) {
-  // Stretched to fill the picture, as the live finale fills the window.
+  // The decoder's planes, stretched to fill the picture by our own code (as
+  // the live finale fills the window).
   const std::string sink =
-      "videoconvert ! videoscale add-borders=false ! video/x-raw,format=BGRx,width=" + std::to_string(width) +
-      ",height=" + std::to_string(height) + ",pixel-aspect-ratio=1/1 ! appsink name=out sync=false max-buffers=2";
+      std::string("videoconvert ! ") + GST_FILM_PLANE_CAPS + " ! appsink name=out sync=false max-buffers=2";
   Decoding decoding = start_decoding(path, "video/", sink, error);
   if (!decoding.pipeline) {
     return nullptr;

@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
-// A film read picture by picture and its sound track read whole, decoded by
-// GStreamer as fast as it can (no clock): for recording the show, where the
-// film's time is the recording's, not the wall clock's.
+// A film read picture by picture and its sound track read whole, decoded as
+// fast as it can be (no clock): for recording the show, where the film's time
+// is the recording's, not the wall clock's. Decoded by GStreamer
+// (film_frames.cpp), or, in builds without it, a motion-JPEG AVI file by our
+// own reader and libjpeg-turbo (film_frames_avi.cpp); either way the
+// pictures are made from the decoder's planes by platform/film_picture.h, so
+// both give the same pixels.
 
 struct FilmFrames;  // one film being read
 
@@ -21,11 +25,11 @@ using FilmFramesHandle = std::unique_ptr<FilmFrames, FilmFramesCloser>;
 
 // Opens the film at `path` with every picture scaled (bilinear) to width x
 // height, ready at its first picture. Null when the file is missing or holds
-// no picture GStreamer can decode, with the reason in `error` when given.
+// no picture that can be decoded, with the reason in `error` when given.
 FilmFramesHandle film_frames_open(const char* path, int width, int height, std::string* error = nullptr);
 
 // Nanoseconds from the start to the end of the film (its longest stream), as a
-// playback lasts; 0 when GStreamer cannot tell.
+// playback lasts; 0 when the decoder cannot tell.
 uint64_t film_frames_length(const FilmFrames* film);
 
 // The picture shown `time` nanoseconds after the start: the last one whose
@@ -39,4 +43,6 @@ void film_frames_rewind(FilmFrames* film);
 
 // The film's whole sound track at `rate` Hz as interleaved stereo samples
 // (left, right), placed from the start of the film; empty when it has none.
+// Resampled by GStreamer's audioresample, or without GStreamer by SDL's
+// resampler, which plays the live film's sound there.
 std::vector<float> film_sound_read(const char* path, int rate);

@@ -1,5 +1,6 @@
 #include "platform/media.h"
 
+#include "platform/gst_film_planes.h"
 #include "platform/gst_pointer.h"
 
 #include <gst/app/gstappsink.h>
@@ -7,14 +8,16 @@
 #include <gst/video/video.h>
 
 #include <memory>
+#include <vector>
 
 struct MediaPlayer {
   GstPointer<GstElement> pipeline;  // a playbin; null when it could not be built
   GstPointer<GstElement> video_sink;
   GstPointer<GstBus> bus;
   MediaVideoOutput output{};
-  bool failed = true;  // an error ends every wait at once from then on
-  std::string error;   // the first error's message
+  std::vector<uint32_t> picture;  // the last picture converted: 0xFFRRGGBB, bytes B, G, R, x
+  bool failed = true;             // an error ends every wait at once from then on
+  std::string error;              // the first error's message
 
   MediaPlayer() = default;
   MediaPlayer(const MediaPlayer&) = delete;
@@ -57,7 +60,8 @@ GstPointer<GstElement> make_video_sink() {
   if (!sink) {
     return sink;
   }
-  GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
+  // The decoder's planes: our own conversion makes the pixels.
+  GstCaps* caps = gst_caps_from_string(GST_FILM_PLANE_CAPS);
   // Keep only the newest pictures when the presentation falls behind, so the
   // sound never waits for the screen.
   g_object_set(sink.get(), "caps", caps, "max-buffers", 2u, "drop", TRUE, "sync", TRUE, nullptr);
@@ -65,8 +69,8 @@ GstPointer<GstElement> make_video_sink() {
   return sink;
 }
 
-void present_sample(const MediaVideoOutput& output, GstSample* sample) {
-  if (!output.present) {
+void present_sample(MediaPlayer& player, GstSample* sample) {
+  if (!player.output.present) {
     return;
   }
   GstVideoInfo info;
@@ -77,9 +81,12 @@ void present_sample(const MediaVideoOutput& output, GstSample* sample) {
   if (!gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
     return;
   }
-  output.present(static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), GST_VIDEO_FRAME_WIDTH(&frame),
-                 GST_VIDEO_FRAME_HEIGHT(&frame), GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0));
+  const int width = GST_VIDEO_FRAME_WIDTH(&frame);
+  const int height = GST_VIDEO_FRAME_HEIGHT(&frame);
+  player.picture.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  film_picture_convert(gst_film_planes(frame), width, height, player.picture);
   gst_video_frame_unmap(&frame);
+  player.output.present(reinterpret_cast<const uint8_t*>(player.picture.data()), width, height, width * 4);
 }
 
 void fail(MediaPlayer& player, const std::string& why) {
@@ -162,7 +169,7 @@ void media_wait_for_completion(MediaPlayer* player) {
   while (!player->failed) {
     GstSample* sample = gst_app_sink_try_pull_sample(sink, PULL_TIMEOUT);
     if (sample) {
-      present_sample(player->output, sample);
+      present_sample(*player, sample);
       gst_sample_unref(sample);
     }
     if (player->output.pump) {

@@ -4,10 +4,13 @@
 #include <memory>
 #include <string>
 
-// Plays one media file (video with its sound track) through GStreamer. Decoded
-// pictures are handed to the caller on its own thread while it waits, so they
-// can go out through any presentation the caller has; the sound goes to the
-// default audio output, or nowhere when the machine has none.
+// Plays one media file (video with its sound track): through GStreamer
+// (media.cpp), or, in builds without it, a motion-JPEG AVI file through our
+// own reader, libjpeg-turbo and SDL's audio (media_avi.cpp). Decoded pictures
+// are made into pixels by platform/film_picture.h either way, so both show
+// the same, and handed to the caller on its own thread while it waits, so
+// they can go out through any presentation the caller has; the sound goes to
+// the default audio output, or nowhere when the machine has none.
 
 struct MediaPlayer;  // one prepared file
 

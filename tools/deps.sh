@@ -18,7 +18,7 @@ test_packages=(
   libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-apps x11-utils openbox imagemagick
   clang libclang-rt-14-dev libpixman-1-dev libspng-dev libosmesa6-dev
   desktop-file-utils appstream lintian dpkg-dev man-db
-  gstreamer1.0-plugins-ugly gstreamer1.0-libav ffmpeg ccache clang-format
+  gstreamer1.0-plugins-ugly gstreamer1.0-libav ffmpeg ccache clang-format libjpeg62-turbo-dev
 )
 # libgstreamer-plugins-base1.0-dev cannot be installed for two architectures
 # at once: tools/arm64.sh unpacks the arm64 one into its build tree, and its
@@ -26,7 +26,7 @@ test_packages=(
 arm64_packages=(
   libsdl2-dev libx11-dev libopenmpt-dev libpng-dev zlib1g-dev libminizip-dev
   libfreetype-dev libfontconfig-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-0 liborc-0.4-dev
-  libgtest-dev libgmock-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  libgtest-dev libgmock-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good libjpeg62-turbo-dev
 )
 
 # The web page (tools/web.sh): Debian's emscripten, dpkg-dev for the

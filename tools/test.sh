@@ -44,10 +44,12 @@ for test in "${kernel_tests[@]}"; do
   build-scalar/tests/"$test" --gtest_brief=1
 done
 
-# The PNG decoder's fuzzer (clang, libFuzzer with ASan and UBSan) replays its corpus.
+# The fuzzers (clang, libFuzzer with ASan and UBSan) replay their corpora:
+# the PNG decoder's, and the film's AVI reader with its JPEG decoding.
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTUK_WERROR=ON -DTUK_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j"$jobs" --target image_fuzzer
+cmake --build build-fuzz -j"$jobs" --target image_fuzzer avi_fuzzer
 build-fuzz/tests/fuzz/image_fuzzer -close_fd_mask=1 tests/fuzz/image_corpus/*
+build-fuzz/tests/fuzz/avi_fuzzer -close_fd_mask=1 tests/fuzz/avi_corpus/*
 
 # 64-bit ARM: cross-built, its suites, scene hashes, stills and data set held
 # to the native build's under qemu, and its package (tools/arm64.sh).

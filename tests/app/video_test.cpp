@@ -2,6 +2,7 @@
 #include "app/video.h"
 #include "display/display.h"
 #include "display/display_sdl.h"
+#include "tests/support/film_messages.h"
 #include "tests/support/scratch_directory.h"
 
 #include <SDL.h>
@@ -139,7 +140,7 @@ TEST_F(VideoFinaleTest, AFilmThatCannotBePlayedIsNamedOnceAndAMissingOneNotHere)
     std::string message;
   };
   for (const Case& c :
-       {Case{noise, "tuk: dance.avi: not a film that can be played: Could not determine type of stream.\n"},
+       {Case{noise, std::string("tuk: dance.avi: not a film that can be played: ") + FILM_MESSAGES.noise + "\n"},
         Case{scratch.path() / "missing.avi", ""}}) {
     VideoPlayer film;
     film.path = c.path.string();

@@ -1,4 +1,5 @@
 #include "platform/film_frames.h"
+#include "tests/support/film_messages.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/video_fixture.h"
 
@@ -76,8 +77,8 @@ TEST_F(FilmFramesTest, MissingOrUnplayableFilmGivesNothingAndSaysWhy) {
     std::filesystem::path path;
     std::string error;
   };
-  for (const Case& c : {Case{directory / "missing.avi", "Resource not found."},
-                        Case{directory / "noise.avi", "Could not determine type of stream."}}) {
+  for (const Case& c :
+       {Case{directory / "missing.avi", FILM_MESSAGES.missing}, Case{directory / "noise.avi", FILM_MESSAGES.noise}}) {
     std::string error;
     EXPECT_EQ(film_frames_open(c.path.c_str(), WIDTH, HEIGHT, &error), nullptr) << c.path;
     EXPECT_EQ(error, c.error) << c.path;
@@ -87,18 +88,20 @@ TEST_F(FilmFramesTest, MissingOrUnplayableFilmGivesNothingAndSaysWhy) {
 
 TEST_F(FilmFramesTest, FilmWithoutSoundOrWithoutPicturesGivesNothingOfThatKindAtOnce) {
   const std::filesystem::path silent = directory / "silent.avi";
-  const std::filesystem::path sound_only = directory / "sound.wav";
+  const std::filesystem::path sound_only = directory / "sound.avi";
   ASSERT_TRUE(
       run_writing_pipeline("videotestsrc num-buffers=10 ! video/x-raw,width=64,height=48,framerate=10/1 ! "
                            "jpegenc ! avimux ! filesink location=" +
                            silent.string()));
-  ASSERT_TRUE(run_writing_pipeline("audiotestsrc num-buffers=10 ! wavenc ! filesink location=" + sound_only.string()));
+  ASSERT_TRUE(run_writing_pipeline(
+      "audiotestsrc num-buffers=10 ! audio/x-raw,format=S16LE,rate=8000,channels=1 ! avimux ! filesink location=" +
+      sound_only.string()));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_NE(film_frames_open(silent.c_str(), WIDTH, HEIGHT), nullptr);
   EXPECT_TRUE(film_sound_read(silent.c_str(), 48000).empty());
   std::string error;
   EXPECT_EQ(film_frames_open(sound_only.c_str(), WIDTH, HEIGHT, &error), nullptr);
-  EXPECT_EQ(error, "no picture stream");
+  EXPECT_EQ(error, FILM_MESSAGES.no_pictures);
   EXPECT_FALSE(film_sound_read(sound_only.c_str(), 48000).empty());
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
 }

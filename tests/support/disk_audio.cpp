@@ -12,6 +12,8 @@ void use_disk_audio(const std::filesystem::path& file) {
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
 }
 
+void use_dummy_audio_unless_chosen() { setenv("SDL_AUDIODRIVER", "dummy", 0); }
+
 void use_failing_audio_driver(const char* driver, const std::filesystem::path& directory) {
   const std::filesystem::path config = directory / "no-devices.conf";
   std::ofstream{config};

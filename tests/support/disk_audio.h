@@ -13,6 +13,10 @@
 // Routes SDL audio opened from now on into `file`, at about real-time pace.
 void use_disk_audio(const std::filesystem::path& file);
 
+// Routes SDL audio to its dummy driver, which plays nothing at real-time
+// pace, unless a driver has been chosen already.
+void use_dummy_audio_unless_chosen();
+
 // SDL audio drivers that open no device on any machine: ALSA, given a
 // configuration without devices (as on a machine without a sound card,
 // libasound then explains its failure on standard error unless told not to),
