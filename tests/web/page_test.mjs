@@ -83,16 +83,12 @@ function psnr(a, b) {
 }
 
 // The page draws the film with the browser's VP9 decoder and scaler from
-// dance.webm, the desktop from dance.avi (motion JPEG) through GStreamer:
-// measured 25.8 dB apart at 110 s at scale 1, in every run. Nearly all of it
-// is one difference of convention: Chromium reads the web copy's YUV as
-// studio range and stretches it, where GStreamer (and ffmpeg) read the
-// JPEG's as full range; ffmpeg decoding the web copy as studio range comes
-// within 42.3 dB of the page. The film's frames a frame period either side
-// are 21.4 and 22.1 dB from the page, a page that draws nothing 4.1 dB:
-// 24 dB tells the right picture from those, with room for changes in how the
-// desktop converts the film's pictures.
-const FILM_LEAST_PSNR = 24;
+// dance.webm, the desktop from dance.avi (motion JPEG) by its own conversion
+// and scaling: measured 39.6 dB apart at 110 s at scale 1. A page that reads
+// the web copy at the wrong range comes to about 26 dB, the film's frames a
+// frame period either side to about 22, a page that draws nothing to 4:
+// 36 dB tells the right picture, read the right way, from all of those.
+const FILM_LEAST_PSNR = 36;
 
 describe("the still view", () => {
   // Moments on both sides of the picture changes, at the default clock, bit

@@ -70,13 +70,17 @@ void push(GstElement* source, GstBuffer* buffer) {
 void avi_write(const std::filesystem::path& path, const FilmFormat& format,
                const std::function<void(int, Canvas&)>& draw_frame, std::span<const int16_t> sound) {
   gst_init(nullptr, nullptr);
-  // Canvas pixels are B, G, R, A in memory: BGRx. 4:2:0 chroma keeps the file small.
+  // Canvas pixels are B, G, R, A in memory: BGRx. 4:2:0 chroma keeps the file
+  // small. A JPEG's samples span 0 to 255 (its decoders read them so): the
+  // conversion is asked for that range, not the studio range it would give
+  // I420 by default, which every player would show washed out.
   const std::string description =
       "appsrc name=video format=time block=true max-bytes=8000000 "
       "caps=video/x-raw,format=BGRx,width=" +
       std::to_string(format.width) + ",height=" + std::to_string(format.height) +
       ",framerate=" + std::to_string(format.frames_per_second) +
-      "/1 ! videoconvert ! video/x-raw,format=I420 ! jpegenc quality=" + std::to_string(format.jpeg_quality) +
+      "/1 ! videoconvert ! video/x-raw,format=I420,colorimetry=1:4:0:0 ! jpegenc quality=" +
+      std::to_string(format.jpeg_quality) +
       " ! queue ! avimux name=mux ! filesink name=file "
       "appsrc name=audio format=time caps=audio/x-raw,format=S16LE,layout=interleaved,channels=2,rate=" +
       std::to_string(format.audio_rate) + " ! queue ! mux.";
@@ -117,10 +121,14 @@ void avi_write(const std::filesystem::path& path, const FilmFormat& format,
 void webm_write_from_avi(const std::filesystem::path& avi, const std::filesystem::path& webm) {
   gst_init(nullptr, nullptr);
   // One encoder thread and a fixed seed for the muxer's track and segment
-  // ids keep the bytes the same from run to run.
+  // ids keep the bytes the same from run to run. The pictures go to the
+  // studio range that VP9 players take for granted, and the stream says so;
+  // through RGB, since videoconvert hands YUV on unchanged whatever range
+  // the caps after it ask for.
   const std::string description =
       "filesrc name=in ! avidemux name=demux "
-      "demux.video_0 ! queue ! jpegdec ! videoconvert ! video/x-raw,format=I420 ! "
+      "demux.video_0 ! queue ! jpegdec ! videoconvert ! video/x-raw,format=BGRx ! "
+      "videoconvert ! video/x-raw,format=I420,colorimetry=bt601 ! "
       "vp9enc threads=1 deadline=1 cpu-used=4 end-usage=cq cq-level=20 target-bitrate=4000000 "
       "keyframe-max-dist=50 ! queue ! webmmux name=mux ! filesink name=out "
       "demux.audio_0 ! queue ! audioconvert ! audioresample ! audio/x-raw,rate=48000,channels=2 ! "
